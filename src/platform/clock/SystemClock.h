@@ -1,0 +1,21 @@
+#pragma once
+
+#include <QtGlobal>
+
+namespace velmora::platform {
+
+// The two clocks of the client: the local wall clock and the time since boot.
+class SystemClock {
+public:
+    virtual ~SystemClock() = default;
+    // Local wall-clock milliseconds since 1970 (truncated).
+    virtual qint64 wallMillis() const = 0;
+    // Whole seconds since boot, or -1 when unknown.
+    virtual qint64 uptimeSeconds() const = 0;
+
+    static SystemClock& shared();
+    // Installs a clock (not owned); nullptr restores the Linux one.
+    static void setShared(SystemClock* clock);
+};
+
+}  // namespace velmora::platform

@@ -1,0 +1,48 @@
+#include "runtime/Executor.h"
+
+#include "runtime/Installed.h"
+
+#include <QCoreApplication>
+#include <QPointer>
+#include <QThreadPool>
+
+
+namespace velmora {
+
+namespace {
+Installed<Executor> g_installed;
+}
+
+Executor& Executor::shared()
+{
+    return g_installed.orDefault<ThreadPoolExecutor>();
+}
+
+void Executor::setShared(Executor* executor)
+{
+    g_installed.set(executor);
+}
+
+void ThreadPoolExecutor::background(Task task)
+{
+    QThreadPool::globalInstance()->start(std::move(task));
+}
+
+void ThreadPoolExecutor::main(const QObject* context, Task task)
+{
+    QCoreApplication* app = QCoreApplication::instance();
+    if (!app)
+        return;
+    QPointer<const QObject> guard(context);
+    const bool bound = context != nullptr;
+    QMetaObject::invokeMethod(
+        app,
+        [guard, bound, task = std::move(task)]() {
+            if (bound && guard.isNull())
+                return;
+            task();
+        },
+        Qt::QueuedConnection);
+}
+
+}  // namespace velmora

@@ -1,0 +1,5 @@
+#include "support/logging/Log.h"
+
+namespace velmora::logging {
+void emitMessage(unsigned, const char*, int, const QString&) {}
+}

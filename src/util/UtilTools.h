@@ -1,0 +1,53 @@
+#pragma once
+
+#include <QDateTime>
+#include <QMap>
+#include <QObject>
+#include <QString>
+
+#include <functional>
+#include <optional>
+
+namespace velmora {
+
+// Class operations used everywhere. The logic lives in small classes (server clock, query signer,
+// toaster, ...); this keeps the call shape callers know.
+class UtilTools {
+public:
+    using TimeCallback = std::function<void(const QString& t)>;
+
+    // --- signed query and server clock ---
+    // Full signed URL: gateway base + path + query in descending key order + "&sign=".
+    static QString formatUrl(const QString& path, const QMap<QString, QString>& args);
+    // Short form "<base><path>?t=<t>&sign=<md5(salt + t)>".
+    static QString formatShortUrl(const QString& path, const QString& t);
+    // Percent-encodes what may not stand in a URL, keeping its delimiters.
+    static QString escapeUrl(const QString& url);
+    static QString md5(const QString& text);
+    static QString hmac(const QString& text, const QString& key);
+
+    static void getTimestamp(TimeCallback callback, QObject* view = nullptr);
+    static void getServerTime(TimeCallback callback, QObject* view = nullptr);
+    static void getTimestampLogin(TimeCallback callback, QObject* view = nullptr);
+    static void settingInitTimeValue(qint64 serverMillis);
+    static void updateLocalTime(TimeCallback callback);
+    static bool checkTimeWucha();
+    static qint64 getNowTimeTimestamp();
+    static qint64 uptime();
+    static double dateOfNow();
+    static bool timeIsExpire();
+    static double pleaseInsertStarTime(const QDateTime& start, const QDateTime& end);
+    static QDateTime dateFromLongLong(qint64 millis);
+    static qint64 longLongFromDate(const QDateTime& date);
+    static std::optional<QDateTime> dateFromString(const QString& text);
+    static bool tokenIsExpire() { return false; }
+
+    // --- toasts ---
+    static void showOnlyText(const QString& text, QObject* view = nullptr);
+    static void show(const QString& text, const QString& icon, QObject* view = nullptr);
+
+    // The gateway's answer to code 10408: nothing.
+    static void relogin(QObject* viewController);
+};
+
+}  // namespace velmora
