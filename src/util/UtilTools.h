@@ -1,6 +1,10 @@
 #pragma once
 
 #include <QDateTime>
+#include <QImage>
+#include <QJsonValue>
+#include <QPixmap>
+#include <QVariantMap>
 #include <QMap>
 #include <QObject>
 #include <QString>
@@ -48,6 +52,32 @@ public:
 
     // The gateway's answer to code 10408: nothing.
     static void relogin(QObject* viewController);
+
+    // --- images, countdown and time texts, text measuring, JSON, message ids ---
+    // QR code of the text (level H), scaled to `imageSize` points without smoothing; the logo size is
+    // not used. A null image when the text cannot be encoded.
+    static QImage qrImageForString(const QString& text, double imageSize, double logoImageSize = 0);
+    static QPixmap imageFromCGImageRef(const QImage& bitmap);
+    static QImage createNonInterpolatedNSImageFormCIImage(const QImage& image, double size, double waterImageSize = 0);
+    // Stream watermark with dict["title"] in white over the faint background.
+    static QImage shuiyin(const QVariantMap& dict);
+    // Countdown parts of a span in milliseconds, two digits at least.
+    static QString getDayByChazhi(qint64 millis);
+    static QString getHourByChazhi(qint64 millis);
+    static QString getMinuteByChazhi(qint64 millis);
+    static QString getSecondByChazhi(qint64 millis);
+    // "yyyy年MM月dd日 HH:mm:ss", local time.
+    static QString getCurrentTimes();
+    static double widthWithAutomic(double height, double fontSize, const QString& str);
+    static double HeightWithAutomic(double width, double fontSize, const QString& str);
+    static QString dictionaryToJson(const QJsonValue& object);
+    static std::optional<QJsonValue> jsonToDictionary(const QString& text);
+    static QString arrayToJSONString(const QJsonValue& object);
+    // A new upper-case UUID; the id is also written to the console.
+    static QString generate_UUID();
+    static void showHint(const QString& text, double yOffset);
+    static bool systemVersion11();
+    static QString getVideoPath(const QString& name, const QString& ext);
 };
 
 }  // namespace velmora
