@@ -1,0 +1,151 @@
+#include "support/logging/ZRLogManager.h"
+
+#include "runtime/Console.h"
+#include "support/logging/LogLevels.h"
+#include "support/logging/LogWorker.h"
+#include "support/logging/Redaction.h"
+#include "support/logging/ZRFileLogFormatter.h"
+#include "support/logging/ZRLogFormatter.h"
+
+#include <spdlog/sinks/syslog_sink.h>
+
+#include <cerrno>
+#include <chrono>
+#include <string>
+
+namespace velmora::logging {
+
+namespace {
+
+std::atomic<ZRLogManager*> g_shared{nullptr};
+
+}  // namespace
+
+ZRLogManager::ZRLogManager() : ZRLogManager(Options{}) {}
+
+ZRLogManager::ZRLogManager(Options options)
+    : m_options(std::move(options)),
+      m_sinks(std::make_shared<spdlog::sinks::dist_sink_mt>()),
+      m_logger("velmora", m_sinks),
+      m_worker(std::make_unique<LogWorker>())
+{
+    if (!m_options.clock)
+        m_options.clock = [] { return QDateTime::currentDateTime(); };
+    if (!m_options.makeOSSink) {
+        m_options.makeOSSink = [] {
+            return std::make_shared<spdlog::sinks::syslog_sink_mt>(program_invocation_short_name, LOG_PID, LOG_USER, true);
+        };
+    }
+    m_logger.set_level(spdlog::level::trace);
+}
+
+ZRLogManager::~ZRLogManager()
+{
+    ZRLogManager* self = this;
+    g_shared.compare_exchange_strong(self, nullptr);
+}
+
+void ZRLogManager::start()
+{
+    sharedInstance();
+}
+
+ZRLogManager& ZRLogManager::sharedInstance()
+{
+    static ZRLogManager instance;
+    static const bool published = (g_shared.store(&instance), true);
+    Q_UNUSED(published);
+    return instance;
+}
+
+ZRLogManager* ZRLogManager::running()
+{
+    return g_shared.load();
+}
+
+spdlog::sink_ptr ZRLogManager::osLogger()
+{
+    std::lock_guard lock(m_lazyMutex);
+    if (!m_osLogger) {
+        m_osLogger = m_options.makeOSSink();
+        m_osLogger->set_formatter(std::make_unique<ZRLogFormatter>());
+    }
+    return m_osLogger;
+}
+
+std::shared_ptr<RollingFileSink> ZRLogManager::fileLogger()
+{
+    std::lock_guard lock(m_lazyMutex);
+    if (!m_fileLogger) {
+        m_fileLogger = std::make_shared<RollingFileSink>(ZRLogFileManager(m_options.logsBaseFolder),
+                                                         m_options.fileSettings, m_options.clock);
+        m_fileLogger->set_formatter(std::make_unique<ZRFileLogFormatter>());
+    }
+    return m_fileLogger;
+}
+
+void ZRLogManager::addSink(spdlog::sink_ptr sink)
+{
+    // On the queue, so messages logged before still see the loggers they were logged to.
+    m_worker->post([sinks = m_sinks, sink] {
+        sinks->remove_sink(sink);  // adding twice writes once
+        sinks->add_sink(sink);
+    });
+}
+
+void ZRLogManager::removeSink(spdlog::sink_ptr sink)
+{
+    m_worker->post([sinks = m_sinks, sink] {
+        sinks->flush();
+        sinks->remove_sink(sink);
+    });
+}
+
+void ZRLogManager::addOSLogger() { addSink(osLogger()); }
+void ZRLogManager::removeOSLogger() { removeSink(osLogger()); }
+void ZRLogManager::addFileLogger() { addSink(fileLogger()); }
+void ZRLogManager::removeFileLogger() { removeSink(fileLogger()); }
+
+void ZRLogManager::switchLogLevel(unsigned mask)
+{
+    m_mask.store(mask);
+}
+
+QString ZRLogManager::currentFilePath()
+{
+    return fileLogger()->currentFilePath();
+}
+
+QStringList ZRLogManager::filePaths()
+{
+    return fileLogger()->fileManager().sortedLogFilePaths();
+}
+
+void ZRLogManager::createAndRollToNewFile()
+{
+    m_worker->post([file = fileLogger()] {
+        file->rollToNewFile();
+        Console::line(QStringLiteral("rollLogFileWithCompletionBlock"));
+    });
+}
+
+void ZRLogManager::log(unsigned level, const char* function, int line, const QString& message)
+{
+    if (!isEmitted(level, m_mask.load()))
+        return;
+    const qint64 millis = m_options.clock().toMSecsSinceEpoch();
+    m_worker->post([this, level, function = std::string(function ? function : ""), line, message, millis] {
+        const QByteArray text = redact(message).toUtf8();
+        const spdlog::log_clock::time_point time{std::chrono::milliseconds(millis)};
+        m_logger.log(time, spdlog::source_loc{"", line, function.c_str()}, spdlogLevelFor(level),
+                     spdlog::string_view_t(text.constData(), static_cast<size_t>(text.size())));
+    });
+}
+
+void ZRLogManager::flush()
+{
+    m_worker->post([this] { m_logger.flush(); });
+    m_worker->drain();
+}
+
+}  // namespace velmora::logging

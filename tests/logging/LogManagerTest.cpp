@@ -1,0 +1,127 @@
+#include "LoggingFixture.h"
+
+#include "support/logging/Log.h"
+#include "support/logging/ZRFileLogFormatter.h"
+
+#include <QDir>
+#include <QJsonDocument>
+#include <QJsonObject>
+
+namespace velmora::logging::test {
+namespace {
+
+class LogManager : public LoggingFixture {};
+
+TEST_F(LogManager, LinesCarryTheLevelWordFunctionAndLine)
+{
+    struct Case {
+        unsigned flag;
+        const char* word;
+    };
+    const Case cases[] = {{1, "Error"}, {2, "Warn"}, {4, "Info"}, {8, "Debug"}, {16, "Verbose"}, {3, "Verbose"}};
+    auto manager = makeManager();
+    manager->switchLogLevel(31);
+    manager->addOSLogger();
+    manager->addFileLogger();
+    std::vector<std::string> expected;
+    QByteArray expectedFile;
+    for (const Case& c : cases) {
+        manager->log(c.flag, "applicationDidFinishLaunching", 42, QStringLiteral("当前版本=1.0"));
+        const std::string body = std::string("[ZR]") + c.word + "applicationDidFinishLaunching-42\n当前版本=1.0";
+        expected.push_back(body);
+        expectedFile += ZRFileLogFormatter::dateText(launchTime()).toUtf8() + QByteArray::fromStdString(body) + "\n";
+    }
+    manager->flush();
+    EXPECT_EQ(osLines->lines(), expected);
+    EXPECT_EQ(contents(manager->currentFilePath()), expectedFile);
+    const QByteArray utc = launchTime().toUTC().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")).toLatin1();
+    EXPECT_TRUE(expectedFile.startsWith(utc + " +0000[ZR]Error"));
+}
+
+TEST_F(LogManager, EmitsOnlyFlagsContainedInTheMask)
+{
+    struct Case {
+        unsigned flag;
+        bool emitted;
+    };
+    const Case cases[] = {{1, true}, {2, false}, {4, true}, {5, true}, {8, false}, {16, false}, {3, false}, {0, false}};
+    auto manager = makeManager();
+    manager->switchLogLevel(1 | 4);
+    manager->addOSLogger();
+    std::vector<std::string> expected;
+    for (const Case& c : cases) {
+        manager->log(c.flag, "f", 1, QString::number(c.flag));
+        if (c.emitted)
+            expected.push_back(std::to_string(c.flag));
+    }
+    manager->flush();
+    EXPECT_EQ(osLines->messages(), expected);
+}
+
+TEST_F(LogManager, RemovedLoggersGetNothingMore)
+{
+    auto manager = makeManager();
+    manager->addOSLogger();
+    manager->addOSLogger();  // twice still writes once
+    manager->log(Info, "f", 1, QStringLiteral("before"));
+    manager->removeOSLogger();
+    manager->log(Info, "f", 2, QStringLiteral("after"));
+    manager->flush();
+    EXPECT_EQ(osLines->messages(), std::vector<std::string>{"before"});
+}
+
+TEST_F(LogManager, ReplyWithLoginTokenAndStorageSecretIsLoggedWithoutThem)
+{
+    const QJsonObject reply{
+        {QStringLiteral("code"), 200},
+        {QStringLiteral("data"),
+         QJsonObject{{QStringLiteral("logintoken"), QStringLiteral("LT-9f8e7d")},
+                     {QStringLiteral("userName"), QStringLiteral("张三")},
+                     {QStringLiteral("credentials"),
+                      QJsonObject{{QStringLiteral("tmpSecretId"), QStringLiteral("AKIDxyz")},
+                                  {QStringLiteral("tmpSecretKey"), QStringLiteral("SKabc")},
+                                  {QStringLiteral("sessionToken"), QStringLiteral("ST+/==")}}},
+                     {QStringLiteral("expiredTime"), 1700000000}}}};
+    auto manager = makeManager();
+    manager->addOSLogger();
+    manager->addFileLogger();
+    for (const auto format : {QJsonDocument::Compact, QJsonDocument::Indented})
+        manager->log(Info, "login", 7, QStringLiteral("reply=%1").arg(QString::fromUtf8(QJsonDocument(reply).toJson(format))));
+    manager->flush();
+
+    const QString file = QString::fromUtf8(contents(manager->currentFilePath()));
+    QString os;
+    for (const std::string& line : osLines->lines())
+        os += QString::fromStdString(line);
+    for (const QString& written : {file, os}) {
+        for (const char* secret : {"LT-9f8e7d", "AKIDxyz", "SKabc", "ST+/=="})
+            EXPECT_FALSE(written.contains(QString::fromLatin1(secret))) << secret;
+        EXPECT_EQ(written.count(QStringLiteral("\"logintoken\": \"***\"")) + written.count(QStringLiteral("\"logintoken\":\"***\"")), 2);
+        EXPECT_EQ(written.count(QStringLiteral("张三")), 2);
+        EXPECT_EQ(written.count(QStringLiteral("1700000000")), 2);
+    }
+}
+
+TEST_F(LogManager, LogStatementsReachTheSharedInstanceOnceStarted)
+{
+    VLOG_INFO(QStringLiteral("before start goes nowhere"));
+    ASSERT_EQ(ZRLogManager::running(), nullptr);
+
+    qputenv("XDG_DATA_HOME", QFile::encodeName(dir.path()));
+    ZRLogManager::start();
+    ZRLogManager& shared = ZRLogManager::sharedInstance();
+    EXPECT_EQ(ZRLogManager::running(), &shared);
+    shared.addFileLogger();
+    const QString path = shared.currentFilePath();
+    EXPECT_TRUE(path.startsWith(QDir(dir.path()).filePath(QStringLiteral("ZRLog/Logs/test_logging/"))));
+
+    VLOG_INFO(QStringLiteral("GET examInfo?logintoken=abc123&id=9"));
+    shared.flush();
+    shared.removeFileLogger();
+    shared.flush();
+    EXPECT_TRUE(contents(path).endsWith("[ZR]InfoTestBody-" + QByteArray::number(__LINE__ - 4) +
+                                        "\nGET examInfo?logintoken=***&id=9\n"));
+}
+
+}  // namespace
+}  // namespace velmora::logging::test
