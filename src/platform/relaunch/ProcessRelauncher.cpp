@@ -1,0 +1,13 @@
+#include "platform/relaunch/Relauncher.h"
+
+#include <QCoreApplication>
+#include <QProcess>
+
+namespace velmora::platform {
+
+bool ProcessRelauncher::launchNewInstance()
+{
+    return QProcess::startDetached(QCoreApplication::applicationFilePath(), {});
+}
+
+}  // namespace velmora::platform
