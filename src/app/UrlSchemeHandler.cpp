@@ -1,0 +1,67 @@
+#include "app/UrlSchemeHandler.h"
+
+#include "runtime/Console.h"
+#include "runtime/NotificationCenter.h"
+#include "support/SystemCacheTools.h"
+
+#include <QStringDecoder>
+#include <QUrlQuery>
+
+#include <optional>
+
+namespace velmora {
+
+namespace {
+
+// The token's text: decoded Base64 when it is Base64, the raw value otherwise; nothing when the
+// decoded bytes are not UTF-8.
+std::optional<QString> tokenText(const QString& value)
+{
+    const auto decoded = QByteArray::fromBase64Encoding(value.toLatin1(), QByteArray::AbortOnBase64DecodingErrors);
+    // Strict Base64 as the links are written: padded, nothing but the alphabet.
+    const bool isAscii = value.toLatin1() == value.toUtf8();
+    if (!isAscii || value.size() % 4 != 0 || !decoded)
+        return value;
+    QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+    QString text = utf8.decode(*decoded);
+    if (utf8.hasError())
+        return std::nullopt;
+    return text;
+}
+
+}  // namespace
+
+void UrlSchemeHandler::handleURL(const QUrl& url) const
+{
+    if (url.isEmpty())
+        return;
+    // The query carries the login name and code: the console gets the scheme and host only.
+    Console::line(QStringLiteral("Received URL: %1://%2%3").arg(url.scheme(), url.host(), url.path()));
+    Console::line(QStringLiteral("[DEBUG] ，scheme： %1， token: %2")
+                      .arg(url.scheme(), url.hasQuery() ? QStringLiteral("***") : QString()));
+    if (url.scheme() != QLatin1String("velmora") || url.host() != QLatin1String("open"))
+        return;
+    const QUrlQuery query(url);
+    for (const auto& [name, value] : query.queryItems(QUrl::FullyDecoded)) {
+        if (name != QLatin1String("token") || value.isEmpty())
+            continue;
+        const auto text = tokenText(value);
+        if (!text || text->isEmpty())
+            continue;
+        const QStringList parts = text->split(';');
+        if (parts.size() != 2)
+            continue;
+        SystemCacheTools::saveUserDefaultInforByValue(parts.at(0), QStringLiteral("velmora_phone"));
+        SystemCacheTools::saveUserDefaultInforByValue(parts.at(1), QStringLiteral("velmora_yqm"));
+    }
+    NotificationCenter::defaultCenter().post(QStringLiteral("URLSchemeReceived"), {},
+                                             {{QStringLiteral("url"), url}});
+}
+
+void UrlSchemeHandler::handleURLs(const QList<QUrl>& urls) const
+{
+    for (const QUrl& url : urls)
+        handleURL(url);
+}
+
+}  // namespace velmora
