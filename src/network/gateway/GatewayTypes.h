@@ -10,6 +10,7 @@ namespace velmora {
 // A transport failure of a gateway request.
 struct NetError {
     static constexpr int kTimedOut = -1001;  // the time-out code callers test for
+    static constexpr int kCancelled = -999;  // aborted by NetRequestClass::canclAllRequest
 
     int code = 0;         // kTimedOut, or a negative/HTTP code for other failures
     int httpStatus = 0;   // HTTP status when the server answered with an error status, else 0
