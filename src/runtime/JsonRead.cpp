@@ -19,8 +19,12 @@ std::optional<qint64> integer(const QJsonValue& value)
         return whole;
     }
     if (value.isString()) {
+        const QString text = value.toString();
+        // toLongLong() skips surrounding blanks; padded text is not an integer here.
+        if (text.isEmpty() || text.front().isSpace() || text.back().isSpace())
+            return std::nullopt;
         bool ok = false;
-        const qint64 parsed = value.toString().toLongLong(&ok);
+        const qint64 parsed = text.toLongLong(&ok);
         if (ok)
             return parsed;
     }

@@ -1,0 +1,51 @@
+#include "runtime/Executor.h"
+
+#include "WaitFor.h"
+
+#include <QCoreApplication>
+#include <QThread>
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <memory>
+
+using namespace velmora;
+using velmora::test::waitFor;
+
+namespace {
+
+TEST(Executor, BackgroundRunsOffTheMainThread)
+{
+    std::atomic<QThread*> ranOn{nullptr};
+    Executor::shared().background([&] { ranOn = QThread::currentThread(); });
+    ASSERT_TRUE(waitFor([&] { return ranOn.load() != nullptr; }));
+    EXPECT_NE(ranOn.load(), QCoreApplication::instance()->thread());
+}
+
+TEST(Executor, MainHopRunsOnTheMainThreadWhileItsContextLives)
+{
+    QThread* const mainThread = QCoreApplication::instance()->thread();
+    auto alive = std::make_unique<QObject>();
+    auto doomed = std::make_unique<QObject>();
+    std::atomic<QThread*> aliveRanOn{nullptr};
+    std::atomic<bool> doomedRan{false};
+    std::atomic<bool> unboundRan{false};
+
+    // Scheduled from a worker while the main loop is not turning, so both hops are still queued.
+    std::unique_ptr<QThread> worker(QThread::create([&, aliveContext = alive.get(), doomedContext = doomed.get()] {
+        Executor::shared().main(aliveContext, [&] { aliveRanOn = QThread::currentThread(); });
+        Executor::shared().main(doomedContext, [&] { doomedRan = true; });
+    }));
+    worker->start();
+    ASSERT_TRUE(worker->wait(5000));
+    // The second context goes before the loop reaches its hop.
+    doomed.reset();
+    Executor::shared().main(nullptr, [&] { unboundRan = true; });
+
+    ASSERT_TRUE(waitFor([&] { return unboundRan.load(); }));
+    EXPECT_EQ(aliveRanOn.load(), mainThread);
+    EXPECT_FALSE(doomedRan.load());
+}
+
+}  // namespace

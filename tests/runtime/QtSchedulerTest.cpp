@@ -1,0 +1,98 @@
+#include "runtime/QtScheduler.h"
+
+#include "WaitFor.h"
+
+#include <QCoreApplication>
+#include <QThread>
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <memory>
+
+using namespace velmora;
+using namespace std::chrono_literals;
+using velmora::test::waitFor;
+
+namespace {
+
+// A later one-shot task: once it has run, anything due before it would have run too.
+void drainPast(QtScheduler& scheduler, Duration delay)
+{
+    bool done = false;
+    scheduler.after(delay, nullptr, [&] { done = true; });
+    ASSERT_TRUE(waitFor([&] { return done; }));
+}
+
+TEST(QtScheduler, PostAfterAndEveryRunOnTheLoop)
+{
+    QtScheduler scheduler;
+    bool posted = false;
+    int delayed = 0;
+    int ticks = 0;
+    scheduler.post(nullptr, [&] { posted = true; });
+    EXPECT_FALSE(posted) << "a posted task waits for a later loop turn";
+    scheduler.after(20ms, nullptr, [&] { ++delayed; });
+    const TaskHandle timer = scheduler.every(10ms, nullptr, [&] { ++ticks; });
+
+    ASSERT_TRUE(waitFor([&] { return posted && delayed == 1 && ticks >= 3; }));
+    timer.cancel();
+    const int ticksAtCancel = ticks;
+    drainPast(scheduler, 60ms);
+    EXPECT_EQ(delayed, 1);
+    EXPECT_EQ(ticks, ticksAtCancel);
+}
+
+TEST(QtScheduler, CancelledOrOwnerlessTasksNeverRun)
+{
+    QtScheduler scheduler;
+    int runs = 0;
+    auto owner = std::make_unique<QObject>();
+    scheduler.after(10ms, owner.get(), [&] { ++runs; });
+    scheduler.every(10ms, owner.get(), [&] { ++runs; });
+    scheduler.post(owner.get(), [&] { ++runs; });
+    const TaskHandle cancelled = scheduler.after(10ms, nullptr, [&] { ++runs; });
+    cancelled.cancel();
+    owner.reset();
+
+    drainPast(scheduler, 60ms);
+    EXPECT_EQ(runs, 0);
+}
+
+TEST(QtScheduler, RepeatingTimerStopsWhenItsOwnerGoesMidway)
+{
+    QtScheduler scheduler;
+    int ticks = 0;
+    auto owner = std::make_unique<QObject>();
+    const TaskHandle timer = scheduler.every(5ms, owner.get(), [&] { ++ticks; });
+    ASSERT_TRUE(waitFor([&] { return ticks >= 2; }));
+    owner.reset();
+    EXPECT_FALSE(timer.isActive());
+    const int ticksAtDestruction = ticks;
+    drainPast(scheduler, 40ms);
+    EXPECT_EQ(ticks, ticksAtDestruction);
+}
+
+TEST(QtScheduler, TasksScheduledFromAWorkerRunOnTheMainThread)
+{
+    QtScheduler scheduler;
+    QThread* const mainThread = QCoreApplication::instance()->thread();
+    std::atomic<int> onMain{0};
+    std::atomic<int> elsewhere{0};
+    auto record = [&] { (QThread::currentThread() == mainThread ? onMain : elsewhere)++; };
+    auto repeating = std::make_shared<TaskHandle>();
+
+    std::unique_ptr<QThread> worker(QThread::create([&] {
+        scheduler.post(nullptr, record);
+        scheduler.after(5ms, nullptr, record);
+        *repeating = scheduler.every(5ms, nullptr, record);
+    }));
+    worker->start();
+    ASSERT_TRUE(worker->wait(5000));
+
+    ASSERT_TRUE(waitFor([&] { return onMain.load() >= 4; }));
+    repeating->cancel();
+    EXPECT_EQ(elsewhere.load(), 0);
+}
+
+}  // namespace
