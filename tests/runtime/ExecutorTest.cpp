@@ -1,6 +1,6 @@
 #include "runtime/Executor.h"
 
-#include "WaitFor.h"
+#include "common/WaitUntil.h"
 
 #include <QCoreApplication>
 #include <QThread>
@@ -11,7 +11,7 @@
 #include <memory>
 
 using namespace velmora;
-using velmora::test::waitFor;
+using velmora::test::waitUntil;
 
 namespace {
 
@@ -19,7 +19,7 @@ TEST(Executor, BackgroundRunsOffTheMainThread)
 {
     std::atomic<QThread*> ranOn{nullptr};
     Executor::shared().background([&] { ranOn = QThread::currentThread(); });
-    ASSERT_TRUE(waitFor([&] { return ranOn.load() != nullptr; }));
+    ASSERT_TRUE(waitUntil([&] { return ranOn.load() != nullptr; }));
     EXPECT_NE(ranOn.load(), QCoreApplication::instance()->thread());
 }
 
@@ -43,7 +43,7 @@ TEST(Executor, MainHopRunsOnTheMainThreadWhileItsContextLives)
     doomed.reset();
     Executor::shared().main(nullptr, [&] { unboundRan = true; });
 
-    ASSERT_TRUE(waitFor([&] { return unboundRan.load(); }));
+    ASSERT_TRUE(waitUntil([&] { return unboundRan.load(); }));
     EXPECT_EQ(aliveRanOn.load(), mainThread);
     EXPECT_FALSE(doomedRan.load());
 }

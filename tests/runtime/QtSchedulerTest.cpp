@@ -1,6 +1,6 @@
 #include "runtime/QtScheduler.h"
 
-#include "WaitFor.h"
+#include "common/WaitUntil.h"
 
 #include <QCoreApplication>
 #include <QThread>
@@ -12,7 +12,7 @@
 
 using namespace velmora;
 using namespace std::chrono_literals;
-using velmora::test::waitFor;
+using velmora::test::waitUntil;
 
 namespace {
 
@@ -21,7 +21,7 @@ void drainPast(QtScheduler& scheduler, Duration delay)
 {
     bool done = false;
     scheduler.after(delay, nullptr, [&] { done = true; });
-    ASSERT_TRUE(waitFor([&] { return done; }));
+    ASSERT_TRUE(waitUntil([&] { return done; }));
 }
 
 TEST(QtScheduler, PostAfterAndEveryRunOnTheLoop)
@@ -35,7 +35,7 @@ TEST(QtScheduler, PostAfterAndEveryRunOnTheLoop)
     scheduler.after(20ms, nullptr, [&] { ++delayed; });
     const TaskHandle timer = scheduler.every(10ms, nullptr, [&] { ++ticks; });
 
-    ASSERT_TRUE(waitFor([&] { return posted && delayed == 1 && ticks >= 3; }));
+    ASSERT_TRUE(waitUntil([&] { return posted && delayed == 1 && ticks >= 3; }));
     timer.cancel();
     const int ticksAtCancel = ticks;
     drainPast(scheduler, 60ms);
@@ -65,7 +65,7 @@ TEST(QtScheduler, RepeatingTimerStopsWhenItsOwnerGoesMidway)
     int ticks = 0;
     auto owner = std::make_unique<QObject>();
     const TaskHandle timer = scheduler.every(5ms, owner.get(), [&] { ++ticks; });
-    ASSERT_TRUE(waitFor([&] { return ticks >= 2; }));
+    ASSERT_TRUE(waitUntil([&] { return ticks >= 2; }));
     owner.reset();
     EXPECT_FALSE(timer.isActive());
     const int ticksAtDestruction = ticks;
@@ -90,7 +90,7 @@ TEST(QtScheduler, TasksScheduledFromAWorkerRunOnTheMainThread)
     worker->start();
     ASSERT_TRUE(worker->wait(5000));
 
-    ASSERT_TRUE(waitFor([&] { return onMain.load() >= 4; }));
+    ASSERT_TRUE(waitUntil([&] { return onMain.load() >= 4; }));
     repeating->cancel();
     EXPECT_EQ(elsewhere.load(), 0);
 }
