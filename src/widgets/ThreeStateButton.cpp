@@ -36,6 +36,8 @@ ThreeStateButton::ThreeStateButton(QWidget* parent) : QPushButton(parent)
     // All of the appearance comes from the looks; the toolkit draws no frame and takes no focus.
     setFlat(true);
     setFocusPolicy(Qt::NoFocus);
+    // Never clicked by the Return key of a dialog: every click goes through the rules above.
+    setAutoDefault(false);
     m_shown.titleColor = m_looks[0].titleColor;
 
     if (parent)
