@@ -1,0 +1,47 @@
+#pragma once
+
+#include "widgets/prompts/PopViewController2.h"
+#include "widgets/prompts/PromptDelegates.h"
+#include "widgets/prompts/PromptSheet.h"
+
+namespace velmora {
+
+// The two-button sheet: confirmations with button titles of the owner's choice. Escape cancels.
+class PopWindowController2 : public PromptSheet, public PopViewController2Delegate {
+    Q_OBJECT
+public:
+    explicit PopWindowController2(QObject* parent = nullptr);
+
+    void setDelegate(PopWindowController2Delegate* delegate) { m_delegate.set(delegate); }
+    void setName(const QString& name);
+    void setContent(const QString& content);
+    void setColor(const QString& color);
+    void setImageName(const QString& imageName);
+    void setCancelName(const QString& cancelName);
+    void setOkName(const QString& okName);
+
+    // OK: dismiss, then 0.5 s later report popWindowTwoButtonOkBtnClick(num).
+    void submitBtnClick() override;
+    // Cancel: dismiss and report popWindowTwoButtonCancelBtnClick(num) at once.
+    void cancelBtnClick() override;
+    // The sheet's own close control: dismiss and post "close_chat_window".
+    void closeClick();
+
+    PopViewController2* vc() const { return m_vc; }
+
+protected:
+    QWidget* makeContentView() override;
+    void rejectRequested() override { cancelBtnClick(); }
+
+private:
+    DelegateRef<PopWindowController2Delegate> m_delegate;
+    QPointer<PopViewController2> m_vc;
+    QString m_name;
+    QString m_content;
+    QString m_color;
+    QString m_imageName;
+    QString m_cancelName;
+    QString m_okName;
+};
+
+}  // namespace velmora

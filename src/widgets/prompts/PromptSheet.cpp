@@ -1,0 +1,78 @@
+#include "widgets/prompts/PromptSheet.h"
+
+#include "support/logging/Log.h"
+
+#include <QWindow>
+
+namespace velmora {
+
+PromptSheet::PromptSheet(QSize contentSize, QObject* parent) : BaseWindowController(parent), m_contentSize(contentSize)
+{
+}
+
+std::unique_ptr<QWidget> PromptSheet::makeWindow()
+{
+    return std::make_unique<SheetDialog>([this] { rejectRequested(); });
+}
+
+QDialog* PromptSheet::dialog()
+{
+    return static_cast<QDialog*>(window());
+}
+
+void PromptSheet::windowDidLoad()
+{
+    BaseWindowController::windowDidLoad();
+    QWidget* w = window();
+    // Like a sheet: no title bar and no close, minimise or zoom buttons; dragged by its background.
+    w->setWindowFlags(Qt::Dialog | Qt::FramelessWindowHint);
+    w->setWindowTitle(QString());
+    QPalette white = w->palette();
+    white.setColor(QPalette::Window, Qt::white);
+    w->setPalette(white);
+    setContentView(makeContentView());
+    setContentSize(m_contentSize);
+    w->setFixedSize(m_contentSize);
+}
+
+bool PromptSheet::beginSheet(QWidget* owner)
+{
+    QWidget* ownerWindow = owner ? owner->window() : nullptr;
+    if (!ownerWindow || m_dismissed) {
+        VLOG_WARN(QStringLiteral("prompt sheet %1 not shown: no window to attach to").arg(m_num));
+        dismiss();
+        release();
+        return false;
+    }
+    QDialog* sheet = dialog();
+    // Window-modal to the owner: its window becomes the sheet's transient parent.
+    ownerWindow->winId();
+    sheet->winId();
+    sheet->windowHandle()->setTransientParent(ownerWindow->windowHandle());
+    const QRect area = ownerWindow->frameGeometry();
+    sheet->move(area.center() - QPoint(m_contentSize.width() / 2, m_contentSize.height() / 2));
+    // A sheet dies with the window it is attached to, without an answer.
+    connect(ownerWindow, &QObject::destroyed, this, [this] {
+        dismiss();
+        release();
+    });
+    sheet->open();
+    sheet->raise();
+    sheet->activateWindow();
+    return true;
+}
+
+void PromptSheet::dismiss()
+{
+    if (m_dismissed)
+        return;
+    m_dismissed = true;
+    close();
+}
+
+void PromptSheet::release()
+{
+    deleteLater();
+}
+
+}  // namespace velmora
