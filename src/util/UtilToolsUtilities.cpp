@@ -20,8 +20,8 @@
 namespace velmora {
 
 namespace {
-// The faint background of the stream watermark, shipped with the icons.
-const QString kWatermarkBackground = QStringLiteral(":/icons/shuiyin.png");
+// The faint background of the stream watermark, shipped with the icons (240 × 85).
+const QString kWatermarkBackground = QStringLiteral(":/icons/shuiyin.svg");
 }  // namespace
 
 QImage UtilTools::qrImageForString(const QString& text, double imageSize, double logoImageSize)
