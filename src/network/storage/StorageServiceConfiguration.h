@@ -1,0 +1,33 @@
+#pragma once
+
+#include <QString>
+#include <QUrl>
+
+#include <optional>
+
+namespace velmora::storage {
+
+// Where and as whom the storage client talks: application id, region and the endpoint template of
+// the deployment. "{bucket}" and "{region}" in the template are replaced; when the template names no
+// bucket, the bucket becomes the first path segment (path style).
+//
+// HTTPS is required; plain HTTP is accepted only for a loopback host (127.0.0.0/8, ::1, localhost),
+// which is what local test servers use.
+struct StorageServiceConfiguration {
+    QString appId;
+    QString region;
+    QString endpointTemplate;
+
+    // The template defaults to the deployment's storage endpoint template.
+    static std::optional<StorageServiceConfiguration> make(const QString& appId, const QString& region,
+                                                           QString* error);
+    static std::optional<StorageServiceConfiguration> make(const QString& appId, const QString& region,
+                                                           const QString& endpointTemplate, QString* error);
+
+    // Encoded URL of an object; its path is exactly the canonical path that gets signed.
+    std::optional<QUrl> objectUrl(const QString& bucket, const QString& key, QString* error) const;
+
+    static bool isLoopbackHost(const QString& host);
+};
+
+}  // namespace velmora::storage
