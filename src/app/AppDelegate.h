@@ -1,0 +1,96 @@
+#pragma once
+
+#include "app/KeepInFront.h"
+#include "app/TokenRefresher.h"
+#include "app/UrlSchemeHandler.h"
+#include "runtime/NotificationCenter.h"
+
+#include <QObject>
+#include <QPointer>
+#include <QUrl>
+#include <QWidget>
+
+#include <memory>
+#include <vector>
+
+namespace velmora {
+
+class AlertPresenter;
+
+namespace platform {
+class AppActivator;
+class KioskLock;
+class Relauncher;
+class SettingsPaneOpener;
+}  // namespace platform
+
+// The one long-lived object of the client: kiosk lock, launch sequence, the observers through which
+// other components reach it, keep-in-front, token refresh, URL scheme, alerts and termination. It
+// opens no window; each flow window registers itself with setWindow().
+class AppDelegate final : public QObject {
+    Q_OBJECT
+public:
+    // The platform services the delegate drives (not owned; they outlive the delegate).
+    struct Platform {
+        platform::KioskLock& kiosk;
+        platform::AppActivator& activator;
+        platform::Relauncher& relauncher;
+        platform::SettingsPaneOpener& settingsPanes;
+    };
+
+    explicit AppDelegate(Platform platform, QObject* parent = nullptr);
+    ~AppDelegate() override;
+
+    // The running delegate, or null.
+    static AppDelegate* shared();
+
+    // --- life cycle ---
+    void awakeFromNib();
+    void applicationWillFinishLaunching();
+    void applicationDidFinishLaunching();
+    bool applicationShouldTerminateAfterLastWindowClosed();
+    void applicationWillTerminate();
+    void handleURL(const QUrl& url);
+    void openURLs(const QList<QUrl>& urls);
+    // The one way out: runs termination and quits; windows cannot refuse it.
+    void terminate();
+
+    // --- shared state ---
+    QWidget* window() const { return m_window; }
+    void setWindow(QWidget* window) { m_window = window; }
+    bool toRelaunch() const { return m_toRelaunch; }
+    void setToRelaunch(bool relaunch) { m_toRelaunch = relaunch; }
+
+    void setKeepLive() { m_keepInFront.start(); }
+    void stopKeepLive() { m_keepInFront.stop(); }
+    bool keepLiveRunning() const { return m_keepInFront.running(); }
+    const TokenRefresher& tokenRefresher() const { return m_tokenRefresher; }
+    void resetSystemArgs();
+    void close_all_window();
+
+    // --- alerts ---
+    void showAlert(const QString& title, const QString& content, const QString& imageName, qint64 num);
+    AlertPresenter& alerts() { return *m_alerts; }
+
+Q_SIGNALS:
+    // Emitted once termination has run; the application leaves its event loop after it.
+    void terminated();
+
+private:
+    void addNoti();
+    void observe(const char* name, NotificationCenter::Handler handler);
+
+    Platform m_platform;
+    QPointer<QWidget> m_window;
+    bool m_toRelaunch = false;
+    bool m_isCosTokenRefresh = false;
+    bool m_terminating = false;
+    bool m_terminationRan = false;
+    KeepInFront m_keepInFront;
+    TokenRefresher m_tokenRefresher;
+    UrlSchemeHandler m_urlScheme;
+    AlertPresenter* m_alerts;
+    std::vector<ObserverToken> m_observers;
+};
+
+}  // namespace velmora

@@ -1,0 +1,98 @@
+#include "app/UrlSchemeHandler.h"
+#include "platform/singleinstance/SingleInstance.h"
+#include "runtime/NotificationCenter.h"
+#include "support/SystemCacheTools.h"
+
+#include "common/WaitUntil.h"
+
+#include <QTemporaryDir>
+#include <QUuid>
+#include <gtest/gtest.h>
+
+using namespace velmora;
+
+namespace {
+
+class UrlSchemeTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        SystemCacheTools::setStorePath(dir.filePath("session.ini"));
+        received = NotificationCenter::defaultCenter().addObserver(
+            "URLSchemeReceived", [this](const Notification& n) { urls.append(n.userInfo.value("url").toUrl()); });
+    }
+    static QString stored(const char* key) { return SystemCacheTools::getUserDefaultInforByKey(key).toString(); }
+    static QString base64(const QString& text) { return QString::fromLatin1(text.toUtf8().toBase64()); }
+
+    QTemporaryDir dir;
+    ObserverToken received;
+    QList<QUrl> urls;
+    UrlSchemeHandler handler;
+};
+
+struct UrlCase {
+    const char* name;
+    QString url;
+    QString phone;  // empty: nothing stored
+    QString code;
+    bool posted;
+};
+
+TEST_F(UrlSchemeTest, StoresNameAndCodeOnlyForTwoParts)
+{
+    const QString invalidUtf8 = QString::fromLatin1(QByteArray("\xff\xfe;\xfd").toBase64());
+    const UrlCase cases[] = {
+        {"base64", "velmora://open?token=" + base64("张三;AB12"), "张三", "AB12", true},
+        {"raw text", "velmora://open?token=13800000000;XY99", "13800000000", "XY99", true},
+        {"three parts", "velmora://open?token=" + base64("a;b;c"), "", "", true},
+        {"no separator", "velmora://open?token=" + base64("abc"), "", "", true},
+        {"invalid utf-8", "velmora://open?token=" + invalidUtf8, "", "", true},
+        {"empty token", "velmora://open?token=", "", "", true},
+        {"other host", "velmora://close?token=" + base64("a;b"), "", "", false},
+        {"other scheme", "other://open?token=" + base64("a;b"), "", "", false},
+    };
+    for (const UrlCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        SystemCacheTools::removeAllCacheInUserDefault();
+        urls.clear();
+        handler.handleURL(QUrl(c.url));
+        EXPECT_EQ(stored("velmora_phone"), c.phone);
+        EXPECT_EQ(stored("velmora_yqm"), c.code);
+        EXPECT_EQ(urls.size(), c.posted ? 1 : 0);
+    }
+}
+
+TEST_F(UrlSchemeTest, SecondUrlOfAListWins)
+{
+    handler.handleURLs({QUrl("velmora://open?token=" + base64("first;111")),
+                        QUrl("velmora://open?token=" + base64("second;222"))});
+    EXPECT_EQ(stored("velmora_phone"), "second");
+    EXPECT_EQ(stored("velmora_yqm"), "222");
+    EXPECT_EQ(urls.size(), 2);
+}
+
+TEST_F(UrlSchemeTest, SecondLaunchHandsItsUrlToTheRunningClient)
+{
+    const QString name = "velmora-test-" + QUuid::createUuid().toString(QUuid::Id128);
+    platform::SingleInstance running(name);
+    ASSERT_TRUE(running.listen());
+    QStringList got;
+    QObject::connect(&running, &platform::SingleInstance::urlsReceived, [&](const QStringList& l) { got = l; });
+
+    const QString url = "velmora://open?token=" + base64("王五;C3");
+    platform::SingleInstance second(name);
+    // The second launch connects from a worker so the running side's loop can accept it here.
+    bool sent = false;
+    std::thread sender([&] { sent = second.sendToRunning({url}); });
+    ASSERT_TRUE(test::waitUntil([&] { return !got.isEmpty(); }));
+    sender.join();
+    EXPECT_TRUE(sent);
+    ASSERT_EQ(got, QStringList{url});
+    handler.handleURL(QUrl(got.first()));
+    EXPECT_EQ(stored("velmora_phone"), "王五");
+
+    platform::SingleInstance third(name);
+    EXPECT_FALSE(third.listen()) << "only one client may listen";
+}
+
+}  // namespace
