@@ -116,12 +116,24 @@ TEST_F(ToastOverlayTest, CallsFromAnotherThreadMoveToTheMainThread)
 
 TEST(ToastWithoutWindow, OnlyLogs)
 {
+    // Windows other tests left on screen are put away for the moment.
+    QWidgetList shown;
+    for (QWidget* w : QApplication::topLevelWidgets()) {
+        if (w->isVisible()) {
+            shown << w;
+            w->hide();
+        }
+    }
+    ASSERT_EQ(ToastOverlay::frontWindow(), nullptr);
     ToastOverlay overlay;
-    for (QWidget* w : QApplication::topLevelWidgets())
-        ASSERT_FALSE(w->isVisible()) << "a window is left over from another test";
     overlay.showText(QStringLiteral("无窗口"), nullptr);
     overlay.showIcon(QStringLiteral("无窗口"), QStringLiteral("input_warn"), nullptr);
-    SUCCEED();
+    int toasts = 0;
+    for (QWidget* w : QApplication::allWidgets())
+        toasts += qobject_cast<ToastView*>(w) ? 1 : 0;
+    EXPECT_EQ(toasts, 0);
+    for (QWidget* w : shown)
+        w->show();
 }
 
 }  // namespace
