@@ -285,6 +285,17 @@ TEST_F(PromptSheetTest, PermissionSheetAndNoOwnerWindow)
     EXPECT_FALSE(orphan->beginSheet(nullptr));
     flushDeletes();
     EXPECT_TRUE(orphan.isNull());
+
+    // A sheet goes with the window it is attached to, without an answer.
+    auto* other = new QWidget;
+    other->show();
+    QPointer<PopWindowController> attached = new PopWindowController;
+    attached->setDelegate(&owner);
+    ASSERT_TRUE(attached->beginSheet(other));
+    delete other;
+    flushDeletes();
+    EXPECT_TRUE(attached.isNull());
+    EXPECT_TRUE(owner.answers.isEmpty());
 }
 
 }  // namespace

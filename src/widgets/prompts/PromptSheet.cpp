@@ -51,8 +51,11 @@ bool PromptSheet::beginSheet(QWidget* owner)
     sheet->windowHandle()->setTransientParent(ownerWindow->windowHandle());
     const QRect area = ownerWindow->frameGeometry();
     sheet->move(area.center() - QPoint(m_contentSize.width() / 2, m_contentSize.height() / 2));
-    // A sheet dies with the window it is attached to, without an answer.
+    // A sheet dies with the window it is attached to, without an answer; one already answered
+    // lives on until its answer is out.
     connect(ownerWindow, &QObject::destroyed, this, [this] {
+        if (isDismissed())
+            return;
         dismiss();
         release();
     });

@@ -1,10 +1,8 @@
 #pragma once
 
-#include <QDialog>
-#include <QPoint>
-
 #include "widgets/BaseWindowController.h"
 
+#include <QDialog>
 #include <QPointer>
 #include <QSize>
 
