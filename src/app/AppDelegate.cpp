@@ -150,6 +150,12 @@ void AppDelegate::addNoti()
     observe("open_custom_server_page", [](const Notification&) {});
     observe("appdelegate_refreshToken", [this](const Notification&) { m_tokenRefresher.start(); });
     observe("appdelegate_refreshToken_stop", [this](const Notification&) { m_tokenRefresher.stop(); });
+    observe("initCOS", [this](const Notification& n) {
+        m_cosUploads.initCOS(n.object.value<std::shared_ptr<CosModel>>());
+    });
+    observe("cos_uploadByFile", [this](const Notification& n) {
+        m_cosUploads.uploadByFile(n.object.toByteArray(), n.userInfo);
+    });
     observe("appdelegate_alertString", [this](const Notification& n) {
         const QVariantMap& info = n.userInfo;
         showAlert(info.value("title").toString(), info.value("content").toString(),

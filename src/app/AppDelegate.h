@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/CosUploads.h"
 #include "app/KeepInFront.h"
 #include "app/TokenRefresher.h"
 #include "app/UrlSchemeHandler.h"
@@ -67,17 +68,22 @@ public:
     const TokenRefresher& tokenRefresher() const { return m_tokenRefresher; }
     void resetSystemArgs();
     void close_all_window();
+    // Registers every observer of the delegate, once.
+    void addNoti();
 
     // --- alerts ---
     void showAlert(const QString& title, const QString& content, const QString& imageName, qint64 num);
     AlertPresenter& alerts() { return *m_alerts; }
+
+    // --- object storage ---
+    CosUploads& cosUploads() { return m_cosUploads; }
+    std::shared_ptr<CosModel> cosModel() const { return m_cosUploads.cosModel(); }
 
 Q_SIGNALS:
     // Emitted once termination has run; the application leaves its event loop after it.
     void terminated();
 
 private:
-    void addNoti();
     void observe(const char* name, NotificationCenter::Handler handler);
 
     Platform m_platform;
@@ -90,6 +96,7 @@ private:
     TokenRefresher m_tokenRefresher;
     UrlSchemeHandler m_urlScheme;
     AlertPresenter* m_alerts;
+    CosUploads m_cosUploads;
     std::vector<ObserverToken> m_observers;
 };
 

@@ -1,0 +1,47 @@
+#pragma once
+
+#include "models/CosModel.h"
+#include "network/storage/CredentialFenceQueue.h"
+#include "network/storage/SignatureProvider.h"
+
+#include <QByteArray>
+#include <QVariantMap>
+
+#include <memory>
+#include <mutex>
+
+namespace velmora {
+
+// Face photos and proctoring captures to object storage with the temporary credentials handed out at
+// the join: "initCOS" configures, "cos_uploadByFile" uploads one JPEG, and every finished upload is
+// announced ("faceCheck_validateResult" for face photos, "imgupload_validateResult" for the rest).
+// A failed upload fetches fresh credentials, which arrive as a new "initCOS".
+class CosUploads final : public storage::SignatureProvider, public storage::CredentialFenceQueueDelegate {
+public:
+    CosUploads() = default;
+    ~CosUploads() override;
+    CosUploads(const CosUploads&) = delete;
+    CosUploads& operator=(const CosUploads&) = delete;
+
+    void initCOS(std::shared_ptr<CosModel> model);
+    // Any thread. Before any credentials the upload finishes at once without a result.
+    void uploadByFile(const QByteArray& bytes, const QVariantMap& userInfo);
+    void uploadByBase64(const QString&) {}
+
+    std::shared_ptr<CosModel> cosModel() const;
+    std::shared_ptr<storage::CredentialFenceQueue> credentialFenceQueue() const;
+
+    void signatureForRequest(const storage::SigV4Request& request, Completion completion) override;
+    void fenceQueueRequestCreator(storage::CredentialFenceQueue& queue, Continuation continueWith) override;
+
+private:
+    static void announce(const QString& cosType, const std::optional<QVariant>& result, QVariantMap userInfo,
+                         const QByteArray& bytes);
+    static void refetchCredentials();
+
+    mutable std::mutex m_mutex;
+    std::shared_ptr<CosModel> m_cosModel;
+    std::shared_ptr<storage::CredentialFenceQueue> m_queue;
+};
+
+}  // namespace velmora
