@@ -46,6 +46,18 @@ public:
     static std::optional<QDateTime> dateFromString(const QString& text);
     static bool tokenIsExpire() { return false; }
 
+    // --- reports to the platform (fire and forget) ---
+    static void settingEventMessage(const QString& event, const QString& examId, const QString& type,
+                                    const QString& eventType, const QString& remark1, const QString& remark2);
+    static void log4j(const QString& examType, const QString& behavior, const QString& status, const QString& desc,
+                      QObject* view = nullptr);
+    static void sendEventMessage(const QString& from, const QString& to, const QString& roomId, const QString& fromId,
+                                 const QString& eventType, const QString& fromName, const QString& remark);
+    static void sendPeerEventMessage(const QString& from, const QString& to, const QString& roomId,
+                                     const QString& fromId, const QString& eventType, const QString& fromName,
+                                     const QString& remark, const QString& key);
+    static QString getValueByType(const QString& key);
+
     // --- toasts ---
     static void showOnlyText(const QString& text, QObject* view = nullptr);
     static void show(const QString& text, const QString& icon, QObject* view = nullptr);
