@@ -3,7 +3,6 @@
 #include "runtime/NotificationCenter.h"
 #include "runtime/Task.h"
 
-#include <QAbstractSocket>
 #include <QObject>
 #include <QString>
 
