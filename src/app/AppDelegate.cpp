@@ -32,7 +32,8 @@ AppDelegate::AppDelegate(Platform platform, QObject* parent)
       m_tokenRefresher(this),
       m_alerts(new AlertPresenter(
           AlertPresenter::Hooks{[this] { return window(); }, [this] { terminate(); }, nullptr},
-          platform.settingsPanes, this))
+          platform.settingsPanes, this)),
+      m_messaging(new MessagingSession(*this, this))
 {
     g_shared = this;
 }
@@ -119,12 +120,14 @@ void AppDelegate::openURLs(const QList<QUrl>& urls)
 void AppDelegate::resetSystemArgs()
 {
     m_toRelaunch = false;
+    m_messaging->closeWebSocket();
     m_window = nullptr;
     m_keepInFront.stop();
 }
 
 void AppDelegate::close_all_window()
 {
+    m_messaging->closeWebSocket();
     m_window = nullptr;
     m_keepInFront.stop();
 }
@@ -144,6 +147,9 @@ void AppDelegate::addNoti()
 {
     if (!m_observers.empty())
         return;
+    observe("initRTMNoti", [this](const Notification& n) { m_messaging->initRTMNoti(n); });
+    observe("sendMessageNoti", [this](const Notification& n) { m_messaging->sendMessageNoti(n); });
+    observe("sendP2PMessageNoti", [this](const Notification& n) { m_messaging->sendP2PMessageNoti(n); });
     observe("close_all_window", [this](const Notification&) { close_all_window(); });
     observe("interview_start_active", [this](const Notification&) { setKeepLive(); });
     observe("interview_stop_free", [this](const Notification&) { stopKeepLive(); });
@@ -163,6 +169,7 @@ void AppDelegate::addNoti()
     });
     observe("appdelegate_alertString_auth",
             [this](const Notification& n) { m_alerts->showPermissionPrompt(numberOf(n.userInfo.value("num"))); });
+    observe("appdelegate_edit_teamGroup", [this](const Notification& n) { m_messaging->appdelegate_edit_teamGroup(n); });
 }
 
 }  // namespace velmora

@@ -4,6 +4,8 @@
 #include "app/KeepInFront.h"
 #include "app/TokenRefresher.h"
 #include "app/UrlSchemeHandler.h"
+#include "network/messaging/MessagingHost.h"
+#include "network/messaging/MessagingSession.h"
 #include "runtime/NotificationCenter.h"
 
 #include <QObject>
@@ -28,7 +30,7 @@ class SettingsPaneOpener;
 // The one long-lived object of the client: kiosk lock, launch sequence, the observers through which
 // other components reach it, keep-in-front, token refresh, URL scheme, alerts and termination. It
 // opens no window; each flow window registers itself with setWindow().
-class AppDelegate final : public QObject {
+class AppDelegate final : public QObject, public MessagingHost {
     Q_OBJECT
 public:
     // The platform services the delegate drives (not owned; they outlive the delegate).
@@ -72,8 +74,14 @@ public:
     void addNoti();
 
     // --- alerts ---
-    void showAlert(const QString& title, const QString& content, const QString& imageName, qint64 num);
+    void showAlert(const QString& title, const QString& content, const QString& imageName, qint64 num) override;
     AlertPresenter& alerts() { return *m_alerts; }
+
+    // --- messaging channel (from the join on) ---
+    MessagingSession& messaging() { return *m_messaging; }
+    VZWebSocket* webSocket() const { return m_messaging->webSocket(); }
+    std::shared_ptr<RTMModel> rtmModel() const { return m_messaging->rtmModel(); }
+    std::shared_ptr<ExamBasePapersModel> paperModel() const { return m_messaging->paperModel(); }
 
     // --- object storage ---
     CosUploads& cosUploads() { return m_cosUploads; }
@@ -97,6 +105,7 @@ private:
     UrlSchemeHandler m_urlScheme;
     AlertPresenter* m_alerts;
     CosUploads m_cosUploads;
+    MessagingSession* m_messaging;
     std::vector<ObserverToken> m_observers;
 };
 

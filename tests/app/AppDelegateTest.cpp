@@ -1,0 +1,95 @@
+#include "app/AppDelegate.h"
+#include "platform/activation/AppActivator.h"
+#include "platform/kiosk/FakeKioskLock.h"
+#include "platform/relaunch/Relauncher.h"
+#include "platform/settingspane/SettingsPaneOpener.h"
+#include "runtime/NotificationCenter.h"
+
+#include "common/VirtualTime.h"
+
+#include <gtest/gtest.h>
+
+using namespace velmora;
+using namespace std::chrono_literals;
+
+namespace {
+
+class AppDelegateTest : public ::testing::Test {
+protected:
+    test::VirtualTime time;
+    platform::FakeKioskLock kiosk;
+    platform::FakeAppActivator activator;
+    platform::FakeRelauncher relauncher;
+    platform::FakeSettingsPaneOpener panes;
+    AppDelegate delegate{{kiosk, activator, relauncher, panes}};
+};
+
+TEST_F(AppDelegateTest, KioskOptionsAreAppliedOnce)
+{
+    delegate.awakeFromNib();
+    EXPECT_EQ(kiosk.applyCount, 1);
+    EXPECT_EQ(kiosk.applied().flags, 0x56Au);
+}
+
+TEST_F(AppDelegateTest, ObserversAreRegisteredOnce)
+{
+    const char* names[] = {"initRTMNoti", "sendMessageNoti", "sendP2PMessageNoti", "close_all_window",
+                           "interview_start_active", "interview_stop_free", "open_custom_server_page",
+                           "appdelegate_refreshToken", "appdelegate_refreshToken_stop", "initCOS", "cos_uploadByFile",
+                           "appdelegate_alertString", "appdelegate_alertString_auth", "appdelegate_edit_teamGroup"};
+    auto& center = NotificationCenter::defaultCenter();
+    delegate.addNoti();
+    delegate.addNoti();
+    for (const char* name : names)
+        EXPECT_EQ(center.observerCount(name), 1) << name;
+}
+
+TEST_F(AppDelegateTest, NotificationsDriveKeepInFrontAndTokenRefresh)
+{
+    delegate.addNoti();
+    auto& center = NotificationCenter::defaultCenter();
+    center.post("interview_start_active");
+    time.scheduler.advance(1s);
+    EXPECT_EQ(activator.activations, 11);
+    center.post("interview_stop_free");
+    time.scheduler.advance(1s);
+    EXPECT_EQ(activator.activations, 11);
+
+    center.post("appdelegate_refreshToken");
+    EXPECT_TRUE(delegate.tokenRefresher().enabled());
+    center.post("appdelegate_refreshToken_stop");
+    EXPECT_FALSE(delegate.tokenRefresher().enabled());
+}
+
+TEST_F(AppDelegateTest, FatalAlertNotificationTerminatesOnceAndRelaunchesWhenAsked)
+{
+    delegate.addNoti();
+    delegate.setToRelaunch(true);
+    int terminated = 0;
+    QObject::connect(&delegate, &AppDelegate::terminated, [&] { ++terminated; });
+    NotificationCenter::defaultCenter().post("appdelegate_alertString", {},
+                                             {{"title", "提示"}, {"content", "账号在其它地方登录"}, {"num", "1"}});
+    time.scheduler.advance(9s);
+    EXPECT_EQ(terminated, 0);
+    time.scheduler.advance(1s);
+    EXPECT_EQ(terminated, 1);
+    EXPECT_EQ(relauncher.launches, 1);
+    delegate.terminate();
+    EXPECT_EQ(terminated, 1) << "termination runs once";
+}
+
+TEST_F(AppDelegateTest, ResetClearsWindowRelaunchAndKeepInFront)
+{
+    QWidget window;
+    delegate.setWindow(&window);
+    delegate.setToRelaunch(true);
+    delegate.setKeepLive();
+    delegate.resetSystemArgs();
+    EXPECT_EQ(delegate.window(), nullptr);
+    EXPECT_FALSE(delegate.toRelaunch());
+    EXPECT_FALSE(delegate.keepLiveRunning());
+    delegate.applicationWillTerminate();
+    EXPECT_EQ(relauncher.launches, 0);
+}
+
+}  // namespace
