@@ -1,0 +1,79 @@
+#include "app/ClientMain.h"
+
+#include "app/AppDelegate.h"
+#include "platform/activation/AppActivator.h"
+#include "platform/kiosk/X11KioskLock.h"
+#include "platform/relaunch/Relauncher.h"
+#include "platform/settingspane/SettingsPaneOpener.h"
+#include "platform/singleinstance/SingleInstance.h"
+#include "runtime/Console.h"
+#include "runtime/DeploymentConfig.h"
+#include "widgets/UiTheme.h"
+#include "widgets/toast/ToastOverlay.h"
+
+#include <QApplication>
+#include <QUrl>
+
+namespace velmora {
+
+namespace {
+
+// URLs the desktop hands over (x-scheme-handler passes them as arguments).
+QList<QUrl> urlArguments(const QStringList& arguments)
+{
+    QList<QUrl> urls;
+    for (qsizetype i = 1; i < arguments.size(); ++i) {
+        const QUrl url(arguments.at(i));
+        if (url.isValid() && url.scheme() == QLatin1String("velmora"))
+            urls.append(url);
+    }
+    return urls;
+}
+
+}  // namespace
+
+int runClient(int argc, char** argv)
+{
+    QApplication app(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("velmora"));
+    QApplication::setOrganizationName(QStringLiteral("velmora"));
+
+    const QList<QUrl> urls = urlArguments(QApplication::arguments());
+    platform::SingleInstance instance(platform::SingleInstance::defaultServerName());
+    QStringList urlTexts;
+    for (const QUrl& url : urls)
+        urlTexts.append(url.toString(QUrl::FullyEncoded));
+    if (instance.sendToRunning(urlTexts))
+        return 0;  // the running client took the URLs
+    if (!instance.listen())
+        Console::line(QStringLiteral("another client may be starting; URLs from later launches are not received"));
+
+    QString configError;
+    if (const auto config = DeploymentConfig::load(DeploymentConfig::defaultPath(), &configError))
+        DeploymentConfig::setCurrent(*config);
+    else
+        Console::line(QStringLiteral("deployment configuration: %1").arg(configError));
+
+    ui::applyDefaultFont(app);
+    ToastOverlay::install();
+
+    platform::X11KioskLock kiosk;
+    platform::WindowAppActivator activator;
+    platform::ProcessRelauncher relauncher;
+    platform::LoggingSettingsPaneOpener settingsPanes;
+    AppDelegate delegate({kiosk, activator, relauncher, settingsPanes});
+
+    delegate.awakeFromNib();
+    delegate.applicationWillFinishLaunching();
+    QObject::connect(&instance, &platform::SingleInstance::urlsReceived, &delegate, [&delegate](const QStringList& texts) {
+        for (const QString& text : texts)
+            delegate.handleURL(QUrl(text));
+    });
+    QObject::connect(&app, &QCoreApplication::aboutToQuit, &delegate, [&delegate] { delegate.applicationWillTerminate(); });
+    app.setQuitOnLastWindowClosed(delegate.applicationShouldTerminateAfterLastWindowClosed());
+    delegate.applicationDidFinishLaunching();
+    delegate.openURLs(urls);
+    return QApplication::exec();
+}
+
+}  // namespace velmora
