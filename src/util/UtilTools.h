@@ -90,6 +90,17 @@ public:
     static void showHint(const QString& text, double yOffset);
     static bool systemVersion11();
     static QString getVideoPath(const QString& name, const QString& ext);
+
+    // --- environment probes (synchronous; they read files and the screen list, run nothing) ---
+    // Whether any online display (ten at most) is not built in. Main thread.
+    static bool checkExistDisplay();
+    // Whether the machine looks like a virtual machine. Any thread.
+    static bool checkExistVirtual();
+    // Whether screen capture is permitted without asking: always on X11.
+    static bool isHasScreenAuth();
+    // Whether the volume of the Documents folder has fewer than 525336576 bytes free; unreadable
+    // figures count as enough. Any thread.
+    static bool checkLowFreeSpace();
 };
 
 }  // namespace velmora
