@@ -174,9 +174,11 @@ TEST(LinuxProbes, ProcessListReadsCommandAndExecutableNamesAndSkipsKernelThreads
     process("950", "\n", "4194560");              // nameless: skipped
     writeFile(root + "/self/comm", "ignored\n");
 
-    QStringList names = platform::LinuxProcessList(root).runningProcessNames();
-    names.sort();
-    EXPECT_EQ(names, (QStringList{") odd (name", "Snipaste", "python3", "python3.11", "systemd"}));
+    QStringList found;
+    for (const platform::RunningProcess& process : platform::LinuxProcessList(root).runningProcesses())
+        found << QString::number(process.pid) + ":" + process.names.join('|');
+    found.sort();
+    EXPECT_EQ(found, (QStringList{"1:systemd", "812:python3|python3.11", "900:Snipaste", "901:) odd (name"}));
 }
 
 TEST(LinuxProbes, VirtualMachineProbeReadsVendorFieldsAndTheHypervisorFlag)

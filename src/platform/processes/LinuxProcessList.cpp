@@ -57,14 +57,6 @@ QString executableBaseName(const QString& processDir)
 
 LinuxProcessList::LinuxProcessList(QString procRoot) : m_procRoot(std::move(procRoot)) {}
 
-QStringList LinuxProcessList::runningProcessNames() const
-{
-    QStringList names;
-    for (const RunningProcess& process : runningProcesses())
-        names << process.names;
-    return names;
-}
-
 QList<RunningProcess> LinuxProcessList::runningProcesses() const
 {
     QList<RunningProcess> processes;
@@ -89,6 +81,15 @@ QList<RunningProcess> LinuxProcessList::runningProcesses() const
         processes.append(std::move(process));
     }
     return processes;
+}
+
+QStringList ProcessList::runningProcessNames() const
+{
+    QStringList names;
+    const QList<RunningProcess> processes = runningProcesses();
+    for (const RunningProcess& process : processes)
+        names << process.names;
+    return names;
 }
 
 namespace {

@@ -12,7 +12,6 @@ namespace velmora::platform {
 class LinuxProcessList final : public ProcessList {
 public:
     explicit LinuxProcessList(QString procRoot = QStringLiteral("/proc"));
-    QStringList runningProcessNames() const override;
     QList<RunningProcess> runningProcesses() const override;
 
 private:
