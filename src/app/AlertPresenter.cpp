@@ -76,7 +76,7 @@ void AlertPresenter::popWindowOkBtnClick(qint64 num)
     } else if (num == 3) {
         NotificationCenter::defaultCenter().post(QStringLiteral("djs_dianji_ok"));
     } else if (num > 10 && m_hooks.monitorWalk) {
-        Scheduler::shared().after(300ms, this, [this, num] { m_hooks.monitorWalk(num); });
+        m_hooks.monitorWalk(num);
     }
 }
 

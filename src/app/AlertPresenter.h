@@ -26,7 +26,7 @@ public:
     struct Hooks {
         std::function<QWidget*()> window;         // the current flow window, or null
         std::function<void()> terminate;          // quits; windows cannot refuse it
-        std::function<void(qint64)> monitorWalk;  // OK of a monitor warning (num above 10)
+        std::function<void(qint64)> monitorWalk;  // OK of a monitor warning (num above 10); the monitor paces its walk
     };
 
     AlertPresenter(Hooks hooks, platform::SettingsPaneOpener& panes, QObject* parent = nullptr);

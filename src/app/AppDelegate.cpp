@@ -2,6 +2,8 @@
 
 #include "app/AlertPresenter.h"
 #include "app/VersionChecker.h"
+#include "models/ExamBasePapersModel.h"
+#include "models/RTMModel.h"
 #include "BuildInfo.h"
 #include "platform/kiosk/KioskLock.h"
 #include "platform/relaunch/Relauncher.h"
@@ -31,9 +33,11 @@ AppDelegate::AppDelegate(Platform platform, QObject* parent)
       m_keepInFront(platform.activator, this),
       m_tokenRefresher(this),
       m_alerts(new AlertPresenter(
-          AlertPresenter::Hooks{[this] { return window(); }, [this] { terminate(); }, nullptr},
+          AlertPresenter::Hooks{[this] { return window(); }, [this] { terminate(); },
+                                [this](qint64 num) { m_monitor->sheetConfirmed(num); }},
           platform.settingsPanes, this)),
-      m_messaging(new MessagingSession(*this, this))
+      m_messaging(new MessagingSession(*this, this)),
+      m_monitor(new EnvironmentMonitor(*this, this))
 {
     g_shared = this;
 }
@@ -73,6 +77,7 @@ void AppDelegate::applicationDidFinishLaunching()
     const QString buildVersion = QString::fromLatin1(build::kBuildVersion);
     VLOG_INFO(QStringLiteral("当前版本=%1").arg(buildVersion));
     addNoti();
+    m_monitor->start();
     VersionChecker::check(buildVersion);
 }
 
@@ -103,8 +108,8 @@ void AppDelegate::terminate()
     m_terminating = true;
     applicationWillTerminate();
     Q_EMIT terminated();
-    // exit() leaves the loop without asking windows to close, so no window can refuse it.
-    QCoreApplication::exit(0);
+    if (m_exit)
+        m_exit();
 }
 
 void AppDelegate::handleURL(const QUrl& url)
@@ -123,6 +128,7 @@ void AppDelegate::resetSystemArgs()
     m_messaging->closeWebSocket();
     m_window = nullptr;
     m_keepInFront.stop();
+    m_monitor->restart();
 }
 
 void AppDelegate::close_all_window()
@@ -135,6 +141,25 @@ void AppDelegate::close_all_window()
 void AppDelegate::showAlert(const QString& title, const QString& content, const QString& imageName, qint64 num)
 {
     m_alerts->showAlert(title, content, imageName, num);
+}
+
+std::optional<QString> AppDelegate::joinedPaperType() const
+{
+    if (const auto paper = paperModel())
+        return paper->type;
+    return std::nullopt;
+}
+
+QString AppDelegate::teamGroup() const
+{
+    const auto login = rtmModel();
+    return login ? login->teamGroup : QString();
+}
+
+void AppDelegate::sendChannelMessage(const QString& frame)
+{
+    if (VZWebSocket* channel = webSocket())
+        channel->sendMsg(frame);
 }
 
 void AppDelegate::observe(const char* name, NotificationCenter::Handler handler)

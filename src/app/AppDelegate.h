@@ -4,15 +4,19 @@
 #include "app/KeepInFront.h"
 #include "app/TokenRefresher.h"
 #include "app/UrlSchemeHandler.h"
+#include "environment/EnvironmentMonitor.h"
+#include "environment/MonitorHost.h"
 #include "network/messaging/MessagingHost.h"
 #include "network/messaging/MessagingSession.h"
 #include "runtime/NotificationCenter.h"
 
+#include <QCoreApplication>
 #include <QObject>
 #include <QPointer>
 #include <QUrl>
 #include <QWidget>
 
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -30,7 +34,7 @@ class SettingsPaneOpener;
 // The one long-lived object of the client: kiosk lock, launch sequence, the observers through which
 // other components reach it, keep-in-front, token refresh, URL scheme, alerts and termination. It
 // opens no window; each flow window registers itself with setWindow().
-class AppDelegate final : public QObject, public MessagingHost {
+class AppDelegate final : public QObject, public MessagingHost, public MonitorHost {
     Q_OBJECT
 public:
     // The platform services the delegate drives (not owned; they outlive the delegate).
@@ -57,6 +61,8 @@ public:
     void openURLs(const QList<QUrl>& urls);
     // The one way out: runs termination and quits; windows cannot refuse it.
     void terminate();
+    // What leaves the event loop at the end of terminate(); tests replace it.
+    void setExitHandler(std::function<void()> handler) { m_exit = std::move(handler); }
 
     // --- shared state ---
     QWidget* window() const { return m_window; }
@@ -83,6 +89,12 @@ public:
     std::shared_ptr<RTMModel> rtmModel() const { return m_messaging->rtmModel(); }
     std::shared_ptr<ExamBasePapersModel> paperModel() const { return m_messaging->paperModel(); }
 
+    // --- environment monitor ---
+    EnvironmentMonitor& monitor() { return *m_monitor; }
+    std::optional<QString> joinedPaperType() const override;
+    QString teamGroup() const override;
+    void sendChannelMessage(const QString& frame) override;
+
     // --- object storage ---
     CosUploads& cosUploads() { return m_cosUploads; }
     std::shared_ptr<CosModel> cosModel() const { return m_cosUploads.cosModel(); }
@@ -106,7 +118,10 @@ private:
     AlertPresenter* m_alerts;
     CosUploads m_cosUploads;
     MessagingSession* m_messaging;
+    EnvironmentMonitor* m_monitor;
     std::vector<ObserverToken> m_observers;
+    // exit() leaves the loop without asking windows to close, so no window can refuse it.
+    std::function<void()> m_exit = [] { QCoreApplication::exit(0); };
 };
 
 }  // namespace velmora

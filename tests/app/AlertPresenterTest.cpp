@@ -78,9 +78,7 @@ TEST_F(AlertPresenterTest, OkOfOtherNumbers)
         walks.clear();
         alerts.showAlert("t", "c", "tips", c.num);
         alerts.popVC()->submitBtnClick();
-        time.scheduler.advance(299ms);
-        EXPECT_TRUE(walks.isEmpty()) << "the walk waits 0.3 s";
-        time.scheduler.advance(1ms);
+        time.scheduler.runDue();
         EXPECT_EQ(reloads, c.reloads);
         EXPECT_EQ(walks, c.walks);
     }

@@ -22,6 +22,8 @@ protected:
     platform::FakeRelauncher relauncher;
     platform::FakeSettingsPaneOpener panes;
     AppDelegate delegate{{kiosk, activator, relauncher, panes}};
+
+    void SetUp() override { delegate.setExitHandler([] {}); }
 };
 
 TEST_F(AppDelegateTest, KioskOptionsAreAppliedOnce)
