@@ -8,10 +8,12 @@
 #include "platform/singleinstance/SingleInstance.h"
 #include "runtime/Console.h"
 #include "runtime/DeploymentConfig.h"
+#include "support/logging/Log.h"
 #include "widgets/UiTheme.h"
 #include "widgets/toast/ToastOverlay.h"
 
 #include <QApplication>
+#include <QScreen>
 #include <QUrl>
 
 namespace velmora {
@@ -70,6 +72,9 @@ int runClient(int argc, char** argv)
             delegate.handleURL(QUrl(text));
     });
     QObject::connect(&app, &QCoreApplication::aboutToQuit, &delegate, [&delegate] { delegate.applicationWillTerminate(); });
+    auto screensChanged = [] { VLOG_INFO(QStringLiteral("=====applicationDidChangeScreenParameters")); };
+    QObject::connect(&app, &QGuiApplication::screenAdded, &delegate, screensChanged);
+    QObject::connect(&app, &QGuiApplication::screenRemoved, &delegate, screensChanged);
     app.setQuitOnLastWindowClosed(delegate.applicationShouldTerminateAfterLastWindowClosed());
     delegate.applicationDidFinishLaunching();
     delegate.openURLs(urls);
