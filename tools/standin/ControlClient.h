@@ -1,0 +1,33 @@
+#pragma once
+
+#include <QJsonObject>
+#include <QLocalSocket>
+#include <QObject>
+#include <QTimer>
+
+namespace velmora::standin {
+
+// The sending side of the control socket: writes one command, reads the one-line answer.
+// Asynchronous, so a test can run it in the same event loop as the stand-in.
+class ControlClient : public QObject {
+    Q_OBJECT
+public:
+    explicit ControlClient(QObject* parent = nullptr);
+
+    // Answers through finished() once, within `timeoutMs`.
+    void send(const QString& socketPath, const QJsonObject& command, int timeoutMs = 5000);
+
+Q_SIGNALS:
+    // `reply` is the stand-in's answer; on a transport failure {"ok":false,"error":...}.
+    void finished(const QJsonObject& reply);
+
+private:
+    void finish(const QJsonObject& reply);
+
+    QLocalSocket m_socket;
+    QTimer m_deadline;
+    QByteArray m_received;
+    bool m_done = false;
+};
+
+}  // namespace velmora::standin

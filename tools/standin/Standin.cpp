@@ -1,0 +1,58 @@
+#include "Standin.h"
+
+#include "ControlServer.h"
+#include "GatewayServer.h"
+#include "MessagingServer.h"
+
+#include <utility>
+
+namespace velmora::standin {
+
+Standin::Standin(Settings settings, StandinLog log, QObject* parent)
+    : QObject(parent),
+      m_settings(std::move(settings)),
+      m_log(std::move(log)),
+      m_signatures(m_settings.salt),
+      m_recorder(m_settings.stateDir),
+      m_gateway(std::make_unique<GatewayServer>(m_settings.scenario, m_signatures, m_tokens, m_recorder, m_log)),
+      m_messaging(std::make_unique<MessagingServer>(m_tokens, m_recorder, m_log))
+{
+}
+
+Standin::~Standin() = default;
+
+bool Standin::start(QString* error)
+{
+    const auto fail = [error](const QString& why) {
+        if (error)
+            *error = why;
+        return false;
+    };
+    if (!m_recorder.prepare(error))
+        return false;
+    if (m_gateway->listen(m_settings.httpPort) == 0)
+        return fail(QStringLiteral("cannot listen on 127.0.0.1:%1 (gateway)").arg(m_settings.httpPort));
+    if (m_messaging->listen(m_settings.wsPort) == 0)
+        return fail(QStringLiteral("cannot listen on 127.0.0.1:%1 (messaging)").arg(m_settings.wsPort));
+    const QString socket = m_settings.controlSocket.isEmpty() ? ControlServer::socketPathFor(m_gateway->port())
+                                                              : m_settings.controlSocket;
+    m_control = std::make_unique<ControlServer>(socket, *m_messaging, m_settings.scenario.invigilatorId, m_log);
+    return m_control->listen(error);
+}
+
+quint16 Standin::httpPort() const
+{
+    return m_gateway->port();
+}
+
+quint16 Standin::wsPort() const
+{
+    return m_messaging->port();
+}
+
+QString Standin::controlSocketPath() const
+{
+    return m_control ? m_control->socketPath() : QString();
+}
+
+}  // namespace velmora::standin

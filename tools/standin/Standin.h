@@ -1,0 +1,55 @@
+#pragma once
+
+#include "Recorder.h"
+#include "Scenario.h"
+#include "SessionTokens.h"
+#include "SignatureCheck.h"
+#include "StandinLog.h"
+
+#include <QObject>
+
+#include <memory>
+
+namespace velmora::standin {
+
+class ControlServer;
+class GatewayServer;
+class MessagingServer;
+
+// The whole stand-in: gateway, messaging channel and control socket over one scenario and salt.
+class Standin : public QObject {
+    Q_OBJECT
+public:
+    struct Settings {
+        Scenario scenario;
+        QString salt;
+        quint16 httpPort = 0;   // 0: a free port
+        quint16 wsPort = 0;     // 0: a free port
+        QString stateDir;       // empty: nothing recorded
+        QString controlSocket;  // empty: ControlServer::socketPathFor(http port)
+    };
+
+    explicit Standin(Settings settings, StandinLog log = StandinLog(), QObject* parent = nullptr);
+    ~Standin() override;
+
+    // Opens all three listeners; false with a reason when one cannot open.
+    bool start(QString* error);
+
+    quint16 httpPort() const;
+    quint16 wsPort() const;
+    QString controlSocketPath() const;
+    const Scenario& scenario() const { return m_settings.scenario; }
+    MessagingServer& messaging() { return *m_messaging; }
+
+private:
+    Settings m_settings;
+    StandinLog m_log;
+    SignatureCheck m_signatures;
+    SessionTokens m_tokens;
+    Recorder m_recorder;
+    std::unique_ptr<GatewayServer> m_gateway;
+    std::unique_ptr<MessagingServer> m_messaging;
+    std::unique_ptr<ControlServer> m_control;
+};
+
+}  // namespace velmora::standin

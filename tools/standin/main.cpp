@@ -1,0 +1,98 @@
+// velmora-standin: the platform's gateway and messaging channel on 127.0.0.1, for running the
+// client end to end on one machine. See README.md.
+
+#include "CommandFrame.h"
+#include "ControlClient.h"
+#include "ControlServer.h"
+#include "DeploymentWriter.h"
+#include "Standin.h"
+#include "StandinOptions.h"
+
+#include <QCoreApplication>
+#include <QDateTime>
+#include <QJsonDocument>
+
+#include <cstdio>
+
+using namespace velmora::standin;
+
+namespace {
+
+int failWith(const QString& why)
+{
+    std::fprintf(stderr, "standin: %s\n", why.toUtf8().constData());
+    return 2;
+}
+
+void printLine(const QByteArray& line)
+{
+    std::fprintf(stdout, "%s\n", line.constData());
+    std::fflush(stdout);
+}
+
+int sendCommand(QCoreApplication& app, const StandinOptions& options)
+{
+    QString error;
+    const auto command = readCommandArgument(options.sendCommand, &error);
+    if (!command)
+        return failWith(error);
+    ControlClient client;
+    QJsonObject reply;
+    QObject::connect(&client, &ControlClient::finished, &app, [&](const QJsonObject& answer) {
+        reply = answer;
+        app.quit();
+    });
+    client.send(ControlServer::socketPathFor(options.controlPort), *command);
+    app.exec();
+    printLine(QJsonDocument(reply).toJson(QJsonDocument::Compact));
+    return reply.value(QStringLiteral("ok")).toBool() ? 0 : 1;
+}
+
+}  // namespace
+
+int main(int argc, char* argv[])
+{
+    QCoreApplication app(argc, argv);
+    QCoreApplication::setApplicationName(QStringLiteral("velmora-standin"));
+
+    QString error;
+    const auto options = StandinOptions::parse(QCoreApplication::arguments(), &error);
+    if (!options)
+        return failWith(error);
+    if (options->help) {
+        printLine(options->helpText.toUtf8());
+        return 0;
+    }
+    if (!options->sendCommand.isEmpty())
+        return sendCommand(app, *options);
+
+    const QString scenarioPath =
+        options->scenarioPath.isEmpty() ? QStringLiteral(VELMORA_STANDIN_SAMPLE_SCENARIO) : options->scenarioPath;
+    auto scenario = Scenario::load(scenarioPath, QDateTime::currentMSecsSinceEpoch(), &error);
+    if (!scenario)
+        return failWith(error);
+    const auto salt = options->resolveSalt(&error);
+    if (!salt)
+        return failWith(error);
+    if (options->salt.isEmpty() && options->saltFile.isEmpty())
+        std::fprintf(stderr, "standin: no salt given, using a random one (--write-config carries it to the client)\n");
+
+    Standin::Settings settings{*scenario, *salt, options->httpPort, options->wsPort, options->stateDir, QString()};
+    Standin standin(settings);
+    if (!standin.start(&error))
+        return failWith(error);
+
+    if (!options->writeConfig.isEmpty()) {
+        const DeploymentValues values{standin.httpPort(),
+                                      standin.wsPort(),
+                                      *salt,
+                                      scenario->examPageHost,
+                                      scenario->downloadHost,
+                                      options->storageTemplateSet ? options->storageTemplate
+                                                                  : scenario->storageEndpointTemplate};
+        if (!writeDeploymentFile(options->writeConfig, values, &error))
+            return failWith(error);
+    }
+    printLine(QStringLiteral("standin: http=%1 ws=%2").arg(standin.httpPort()).arg(standin.wsPort()).toUtf8());
+    return app.exec();
+}
