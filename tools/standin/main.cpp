@@ -5,6 +5,7 @@
 #include "ControlClient.h"
 #include "ControlServer.h"
 #include "DeploymentWriter.h"
+#include "QuitOnSignal.h"
 #include "Standin.h"
 #include "StandinOptions.h"
 
@@ -78,6 +79,7 @@ int main(int argc, char* argv[])
         std::fprintf(stderr, "standin: no salt given, using a random one (--write-config carries it to the client)\n");
 
     Standin::Settings settings{*scenario, *salt, options->httpPort, options->wsPort, options->stateDir, QString()};
+    const QuitOnSignal quitOnSignal;
     Standin standin(settings);
     if (!standin.start(&error))
         return failWith(error);
