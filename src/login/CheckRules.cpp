@@ -1,0 +1,47 @@
+#include "login/CheckRules.h"
+
+#include "environment/EnvironmentRules.h"
+#include "util/UtilTools.h"
+
+#include <algorithm>
+
+namespace velmora::checkrules {
+
+bool isItemFound(const ProcessModel& item)
+{
+    if (item.name == environment::kExternalDisplayItem)
+        return UtilTools::checkExistDisplay();
+    if (item.name == environment::kVirtualMachineItem)
+        return UtilTools::checkExistVirtual();
+    if (item.name == environment::kClockErrorItem)
+        return UtilTools::checkTimeWucha();
+    if (item.name == environment::kFreeSpaceItem)
+        return UtilTools::checkLowFreeSpace();
+    return processMatchesItem(platform::ProcessList::shared().runningProcessNames(), item);
+}
+
+bool processMatchesItem(const QStringList& processNames, const ProcessModel& item)
+{
+    return environment::entryIsRunning(processNames, item.name, item.programNames.join(QLatin1Char(';')));
+}
+
+QList<platform::RunningProcess> matchingProcesses(const QList<platform::RunningProcess>& processes,
+                                                  const QList<ProcessModel>& items)
+{
+    QList<platform::RunningProcess> matching;
+    QList<qint64> pids;
+    for (const platform::RunningProcess& process : processes) {
+        if (pids.contains(process.pid))
+            continue;
+        const bool matches = std::any_of(items.cbegin(), items.cend(), [&process](const ProcessModel& item) {
+            return processMatchesItem(process.names, item);
+        });
+        if (matches) {
+            matching.append(process);
+            pids.append(process.pid);
+        }
+    }
+    return matching;
+}
+
+}  // namespace velmora::checkrules

@@ -1,0 +1,21 @@
+#pragma once
+
+#include "models/ProcessModel.h"
+#include "platform/processes/ProcessList.h"
+
+#include <QList>
+
+namespace velmora::checkrules {
+
+// Whether the check finds the item on this machine now: the four local items by their probes,
+// every other item by the running processes. Main thread (the display list lives there).
+bool isItemFound(const ProcessModel& item);
+
+// Whether one of a process's names matches the item by the process rule.
+bool processMatchesItem(const QStringList& processNames, const ProcessModel& item);
+
+// The processes that match any of the items, each process id once, in list order.
+QList<platform::RunningProcess> matchingProcesses(const QList<platform::RunningProcess>& processes,
+                                                  const QList<ProcessModel>& items);
+
+}  // namespace velmora::checkrules
