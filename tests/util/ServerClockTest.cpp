@@ -1,6 +1,6 @@
 #include "network/clock/ServerClock.h"
 
-#include "FakeGateway.h"
+#include "common/FakeGateway.h"
 #include "network/gateway/NetRequestClass.h"
 #include "platform/clock/FakeSystemClock.h"
 #include "runtime/DeploymentConfig.h"
