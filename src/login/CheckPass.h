@@ -1,0 +1,60 @@
+#pragma once
+
+#include "models/ProcessModel.h"
+#include "runtime/Task.h"
+
+#include <QJsonValue>
+#include <QList>
+#include <QObject>
+#include <QStringList>
+
+namespace velmora {
+
+// One environment check before the login, without the screen: fetches the forbidden programs,
+// adds the four local items and checks them one by one at the pace the examinee watches, then
+// reports what was found. The close action ends the matching programs and checks again.
+class CheckPass : public QObject {
+    Q_OBJECT
+public:
+    // A row shows "checking" this long after the previous result, and its result this long after.
+    static constexpr Duration kStepDelay{300};
+    static constexpr const char* kListPath = "examinee/api/software/forbidden";
+    static constexpr const char* kAlertNotification = "appdelegate_alertString";
+
+    explicit CheckPass(QObject* parent = nullptr);
+
+    // Starts a new pass; whatever an earlier pass still had under way is dropped.
+    void requestFromSetver();
+    // Ends the programs matching the items with SIGTERM (never the client, never another user's),
+    // then starts a new pass.
+    void closeAllApp(const QList<ProcessModel>& items);
+
+    const QList<ProcessModel>& dataArray() const { return m_dataArray; }
+    // The summary names of the items found in the current pass, in the order found.
+    const QStringList& errorArray() const { return m_errorArray; }
+    bool isRunningPrco() const { return m_isRunningPrco; }
+
+Q_SIGNALS:
+    // A pass begins: nothing is listed yet.
+    void passStarted();
+    // The items of the pass are known, in check order.
+    void itemsReady(const QList<ProcessModel>& items);
+    void itemRunning(int index);
+    void itemChecked(int index, bool found);
+    // Every item is checked; `foundNames` is empty for a clean pass.
+    void passFinished(const QStringList& foundNames);
+
+private:
+    void listReceived(const QJsonValue& reply);
+    void monitorProcess(int index);
+    void checkItem(int index);
+    void postNetworkAlert();
+
+    QList<ProcessModel> m_dataArray;
+    QStringList m_errorArray;
+    bool m_isRunningPrco = false;
+    quint64 m_passNumber = 0;  // answers for an earlier pass are ignored
+    TaskHandle m_step;
+};
+
+}  // namespace velmora
