@@ -1,7 +1,10 @@
 #include "app/ClientMain.h"
 
 #include "app/AppDelegate.h"
+#include "login/LoginWindowController.h"
+#include "login/PendingDeviceCheck.h"
 #include "platform/activation/AppActivator.h"
+#include "platform/browser/DesktopUrlOpener.h"
 #include "platform/kiosk/X11KioskLock.h"
 #include "platform/relaunch/Relauncher.h"
 #include "platform/settingspane/SettingsPaneOpener.h"
@@ -76,8 +79,14 @@ int runClient(int argc, char** argv)
     QObject::connect(&app, &QGuiApplication::screenAdded, &delegate, screensChanged);
     QObject::connect(&app, &QGuiApplication::screenRemoved, &delegate, screensChanged);
     app.setQuitOnLastWindowClosed(delegate.applicationShouldTerminateAfterLastWindowClosed());
+    // The login window observes the version reply, so it exists before the launch sequence asks.
+    platform::DesktopUrlOpener browser;
+    PendingDeviceCheck deviceCheck;
+    LoginWindowController login(deviceCheck, browser);
+    login.window();
     delegate.applicationDidFinishLaunching();
     delegate.openURLs(urls);
+    login.showWindow();
     return QApplication::exec();
 }
 

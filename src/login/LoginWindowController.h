@@ -6,6 +6,7 @@
 #include "runtime/NotificationCenter.h"
 #include "widgets/BaseWindowController.h"
 #include "widgets/prompts/PromptDelegates.h"
+#include "widgets/prompts/UpgradeWindowController.h"
 
 #include <QPointer>
 #include <QUrl>
@@ -19,7 +20,6 @@ namespace platform {
 class UrlOpener;
 }
 
-class UpgradeWindowController;
 
 // The first window of the client: the environment check page, then the login page. After the
 // login it hands the exam to the device-check window and hides; it is never closed by the flow.
