@@ -150,6 +150,35 @@ TEST_F(PromptSheetTest, EachSheetAnswersWithItsNum)
     }
 }
 
+TEST_F(PromptSheetTest, CloseControlPostsInTheSheetsReportOrder)
+{
+    const struct {
+        const char* sheet;
+        std::function<PromptSheet*()> make;
+        bool shownAtPost;
+    } cases[] = {
+        {"one button", [] { return new PopWindowController; }, false},
+        {"two buttons", [] { return new PopWindowController2; }, false},
+        {"permission", [] { return new PopWindowController3; }, false},
+        {"upgrade", [] { return new UpgradeWindowController; }, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.sheet);
+        QPointer<PromptSheet> sheet = c.make();
+        ASSERT_TRUE(sheet->beginSheet(&window));
+        QList<bool> shownAtPost;
+        const ObserverToken token = NotificationCenter::defaultCenter().addObserver(
+            QStringLiteral("close_chat_window"), [&](const Notification&) { shownAtPost << sheet->window()->isVisible(); });
+        sheet->closeClick();
+        sheet->closeClick();
+        EXPECT_EQ(shownAtPost, QList<bool>{c.shownAtPost}) << "posted once";
+        EXPECT_FALSE(sheet->window()->isVisible());
+        EXPECT_TRUE(owner.answers.isEmpty());
+        flushDeletes();
+        EXPECT_TRUE(sheet.isNull());
+    }
+}
+
 TEST_F(PromptSheetTest, SheetIsWindowModalToItsOwner)
 {
     QPointer<PopWindowController3> sheet = open(new PopWindowController3, 2);

@@ -14,19 +14,14 @@ public:
     explicit PopWindowController(QObject* parent = nullptr);
 
     void setDelegate(PopWindowControllerDelegate* delegate) { m_delegate.set(delegate); }
-    void setName(const QString& name);
-    void setContent(const QString& content);
-    void setColor(const QString& color);
-    void setImageName(const QString& imageName);
-    QString name() const { return m_name; }
-    QString content() const { return m_content; }
+    using PromptSheet::content;
+    using PromptSheet::setContent;
+    using PromptSheet::setImageName;
 
     // OK: dismiss, then report popWindowOkBtnClick(num).
     void submitBtnClick() override;
     // Dismiss without a report.
     void cancelBtnClick();
-    // The sheet's own close control: dismiss and post "close_chat_window".
-    void closeClick();
     // Owners take the sheet away without an answer.
     void closeWin() { cancelBtnClick(); }
     // Shows "确认(n)" on OK.
@@ -41,10 +36,6 @@ protected:
 private:
     DelegateRef<PopWindowControllerDelegate> m_delegate;
     QPointer<PopViewController> m_vc;
-    QString m_name;
-    QString m_content;
-    QString m_color;
-    QString m_imageName;
 };
 
 }  // namespace velmora

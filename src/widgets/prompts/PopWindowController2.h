@@ -13,10 +13,8 @@ public:
     explicit PopWindowController2(QObject* parent = nullptr);
 
     void setDelegate(PopWindowController2Delegate* delegate) { m_delegate.set(delegate); }
-    void setName(const QString& name);
-    void setContent(const QString& content);
-    void setColor(const QString& color);
-    void setImageName(const QString& imageName);
+    using PromptSheet::setContent;
+    using PromptSheet::setImageName;
     void setCancelName(const QString& cancelName);
     void setOkName(const QString& okName);
 
@@ -24,8 +22,6 @@ public:
     void submitBtnClick() override;
     // Cancel: dismiss and report popWindowTwoButtonCancelBtnClick(num) at once.
     void cancelBtnClick() override;
-    // The sheet's own close control: dismiss and post "close_chat_window".
-    void closeClick();
 
     PopViewController2* vc() const { return m_vc; }
 
@@ -36,10 +32,6 @@ protected:
 private:
     DelegateRef<PopWindowController2Delegate> m_delegate;
     QPointer<PopViewController2> m_vc;
-    QString m_name;
-    QString m_content;
-    QString m_color;
-    QString m_imageName;
     QString m_cancelName;
     QString m_okName;
 };

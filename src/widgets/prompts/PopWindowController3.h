@@ -13,17 +13,14 @@ public:
     explicit PopWindowController3(QObject* parent = nullptr);
 
     void setDelegate(PopWindowController3Delegate* delegate) { m_delegate.set(delegate); }
-    void setName(const QString& name);
-    void setContent(const QString& content);
-    void setColor(const QString& color);
+    using PromptSheet::setContent;
     // Kept, never shown.
-    void setImageName(const QString& imageName);
+    using PromptSheet::setImageName;
 
     // OK: dismiss, then report pop3WindowButtonOkBtnClick(num).
     void submitBtnClick() override;
     // Cancel: dismiss without a report.
     void cancelBtnClick() override;
-    void closeClick();
     void closeWin() { cancelBtnClick(); }
 
     PopViewController3* vc() const { return m_vc; }
@@ -35,10 +32,6 @@ protected:
 private:
     DelegateRef<PopWindowController3Delegate> m_delegate;
     QPointer<PopViewController3> m_vc;
-    QString m_name;
-    QString m_content;
-    QString m_color;
-    QString m_imageName;
 };
 
 }  // namespace velmora

@@ -10,6 +10,8 @@
 
 namespace velmora {
 
+class PromptView;
+
 // The window of a prompt sheet: a frameless dialog, window-modal to its owner's window. Escape and
 // the window manager's close ask the controller, which decides whether they cancel.
 class SheetDialog final : public QDialog {
@@ -43,8 +45,31 @@ public:
     qint64 num() const { return m_num; }
     void setNum(qint64 num) { m_num = num; }
 
+    // Title and OK colour, kept for a view not built yet and shown at once on a loaded one.
+    void setName(const QString& name);
+    void setColor(const QString& color);
+    QString name() const { return m_name; }
+
+    // The sheet's own close control: dismiss and post "close_chat_window", in the sheet's
+    // report order.
+    void closeClick();
+
 protected:
-    explicit PromptSheet(QSize contentSize, QObject* parent);
+    // When a sheet reports its answer: once it is off screen, or while it is still shown.
+    enum class ReportOrder { AfterDismiss, WhileShown };
+
+    PromptSheet(QSize contentSize, QObject* parent, ReportOrder order = ReportOrder::AfterDismiss);
+
+    // The text and the title icon; the sheets that take them as plain text make them public.
+    void setContent(const QString& content);
+    void setImageName(const QString& imageName);
+    QString content() const { return m_content; }
+    // Hands the texts set so far to a content view that has not loaded yet.
+    void applyTexts(PromptView& view) const;
+
+    // Answers once: takes the sheet off screen, runs `report` (before or after, by the sheet's
+    // report order) and lets the sheet go. Does nothing on a sheet already dismissed.
+    void answer(const std::function<void()>& report = {});
 
     std::unique_ptr<QWidget> makeWindow() override;
     void windowDidLoad() override;
@@ -59,9 +84,17 @@ protected:
     void release();
 
 private:
+    // The content view once the window has loaded.
+    PromptView* loadedView() const;
+
     QSize m_contentSize;
+    ReportOrder m_reportOrder;
     qint64 m_num = 0;
     bool m_dismissed = false;
+    QString m_name;
+    QString m_content;
+    QString m_color;
+    QString m_imageName;
 };
 
 // A delegate pointer that goes null when the delegate, if it is a QObject, is destroyed.
