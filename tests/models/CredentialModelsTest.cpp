@@ -10,6 +10,8 @@ using namespace velmora;
 
 namespace {
 
+using test::PrintTo;
+
 struct TrtcCase {
     const char* label;
     const char* reply;  // a whole gateway reply; the model is built from its `data`

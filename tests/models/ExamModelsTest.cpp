@@ -8,6 +8,8 @@ using namespace velmora;
 
 namespace {
 
+using test::PrintTo;
+
 TEST(ExamBaseModel, FillsEveryFieldFromAnExamInfoReply)
 {
     const auto model = ExamBaseModel::modelWithDict(test::replyDataOf(QStringLiteral("examInfo.json")));

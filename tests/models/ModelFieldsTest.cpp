@@ -10,6 +10,8 @@ using namespace velmora;
 
 namespace {
 
+using test::PrintTo;
+
 // Each row is the object {"v": <value>} (or {} for a missing key) and what each field kind reads.
 struct FieldCase {
     const char* label;

@@ -37,6 +37,15 @@ inline QJsonObject replyDataOf(const QString& fileName)
     return objectOf(file.readAll().constData()).value(u"data").toObject();
 }
 
+// Prints a table row as its `label`, so test listings and failures show the case, not raw bytes.
+// Test files bring it in with `using test::PrintTo;` next to their rows, where gtest looks.
+template <class Row>
+    requires requires(const Row& row) { row.label; }
+void PrintTo(const Row& row, std::ostream* os)
+{
+    *os << row.label;
+}
+
 // Names table rows after their `label`, so a failure says which case broke.
 struct LabelName {
     template <class Row>

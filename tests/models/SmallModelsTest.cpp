@@ -20,6 +20,8 @@ using namespace velmora;
 
 namespace {
 
+using test::PrintTo;
+
 struct FaceCase {
     const char* label;
     const char* data;

@@ -16,6 +16,8 @@ using namespace velmora;
 
 namespace {
 
+using test::PrintTo;
+
 std::shared_ptr<ImageModel> picture(const QString& time)
 {
     auto item = ImageModel::modelWithDict();

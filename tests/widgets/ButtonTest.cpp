@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -101,6 +102,12 @@ struct StateCase {
     int actions;
     int authPosts;
 };
+
+// Listings and failures name the case rather than dump its bytes.
+void PrintTo(const StateCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
 
 class ButtonStateTable : public ButtonFixture, public ::testing::WithParamInterface<StateCase> {};
 

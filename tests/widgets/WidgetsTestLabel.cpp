@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <optional>
+#include <ostream>
 #include <string>
 
 using namespace velmora;
@@ -147,6 +148,11 @@ struct ArchiveCase {
     qint64 alignment;
     quint64 lineBreak;
 };
+
+void PrintTo(const ArchiveCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
 
 class LabelArchive : public LabelTest, public ::testing::WithParamInterface<ArchiveCase> {};
 
