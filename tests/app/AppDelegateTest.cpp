@@ -3,9 +3,17 @@
 #include "platform/kiosk/FakeKioskLock.h"
 #include "platform/relaunch/Relauncher.h"
 #include "platform/settingspane/SettingsPaneOpener.h"
+#include "runtime/DeploymentConfig.h"
 #include "runtime/NotificationCenter.h"
+#include "support/logging/ZRLogManager.h"
+#include "util/UtilTools.h"
 
+#include "common/LoopbackHttpServer.h"
 #include "common/VirtualTime.h"
+#include "common/WaitUntil.h"
+
+#include <QFile>
+#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
@@ -31,6 +39,45 @@ TEST_F(AppDelegateTest, KioskOptionsAreAppliedOnce)
     delegate.awakeFromNib();
     EXPECT_EQ(kiosk.applyCount, 1);
     EXPECT_EQ(kiosk.applied().flags, 0x56Au);
+}
+
+TEST_F(AppDelegateTest, LaunchSequenceStartsLoggingMonitorAndVersionCheck)
+{
+    QTemporaryDir data;
+    qputenv("XDG_DATA_HOME", data.path().toUtf8());
+    test::LoopbackHttpServer gateway;
+    gateway.replyJson("/examinee/api/common/version", R"({"code":200,"data":{"upgrade":0}})");
+    gateway.replyJson("/examinee/api/software/forbidden", R"({"code":200,"data":[]})");
+    DeploymentConfig config;
+    config.gatewayBase = gateway.url("/");
+    config.signingSalt = "testslt";
+    DeploymentConfig::setCurrent(config);
+    UtilTools::settingInitTimeValue(1'700'000'000'000);
+
+    delegate.awakeFromNib();
+    delegate.applicationDidFinishLaunching();
+
+    auto& logs = logging::ZRLogManager::sharedInstance();
+    EXPECT_EQ(logs.logLevel(), 31u);
+    EXPECT_TRUE(logs.currentFilePath().startsWith(data.path())) << logs.currentFilePath().toStdString();
+    EXPECT_EQ(NotificationCenter::defaultCenter().observerCount("appdelegate_alertString"), 1);
+    EXPECT_EQ(kiosk.applyCount, 1);
+    ASSERT_TRUE(test::waitUntil([&] { return !gateway.requests("/examinee/api/common/version").isEmpty(); }));
+    EXPECT_EQ(gateway.requests("/examinee/api/common/version").first().query.queryItemValue("versionNum"), "100");
+
+    EXPECT_TRUE(gateway.requests("/examinee/api/software/forbidden").isEmpty());
+    time.scheduler.advance(std::chrono::seconds(30));
+    EXPECT_TRUE(test::waitUntil([&] { return !gateway.requests("/examinee/api/software/forbidden").isEmpty(); }))
+        << "the monitor's first pass comes 30 s after launch";
+
+    logs.flush();
+    QFile file(logs.currentFilePath());
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QString text = QString::fromUtf8(file.readAll());
+    EXPECT_TRUE(text.contains("当前版本=100"));
+    EXPECT_TRUE(text.contains("当前活跃Log文件路径：currentFilePath="));
+    logs.removeOSLogger();
+    DeploymentConfig::setCurrent({});
 }
 
 TEST_F(AppDelegateTest, ObserversAreRegisteredOnce)
