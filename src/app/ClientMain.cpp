@@ -9,6 +9,7 @@
 #include "platform/relaunch/Relauncher.h"
 #include "platform/settingspane/SettingsPaneOpener.h"
 #include "platform/singleinstance/SingleInstance.h"
+#include "platform/termination/TerminationSignals.h"
 #include "runtime/Console.h"
 #include "runtime/DeploymentConfig.h"
 #include "support/logging/Log.h"
@@ -74,6 +75,9 @@ int runClient(int argc, char** argv)
         for (const QString& text : texts)
             delegate.handleURL(QUrl(text));
     });
+    platform::TerminationSignals termination;
+    QObject::connect(&termination, &platform::TerminationSignals::terminationRequested, &delegate,
+                     [&delegate](int) { delegate.terminate(); });
     QObject::connect(&app, &QCoreApplication::aboutToQuit, &delegate, [&delegate] { delegate.applicationWillTerminate(); });
     auto screensChanged = [] { VLOG_INFO(QStringLiteral("=====applicationDidChangeScreenParameters")); };
     QObject::connect(&app, &QGuiApplication::screenAdded, &delegate, screensChanged);
