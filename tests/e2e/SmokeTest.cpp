@@ -1,0 +1,83 @@
+// The production client as a separate process on the X server: it starts, shows its window and
+// leaves cleanly through its own termination when asked to stop.
+#include "common/WaitUntil.h"
+
+#include <QDir>
+#include <QFile>
+#include <QGuiApplication>
+#include <QImage>
+#include <QPixmap>
+#include <QProcess>
+#include <QScreen>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+#include <csignal>
+
+namespace {
+
+// Whether the screen shows a white window of at least the login window's size around its centre.
+bool whiteWindowAtCentre()
+{
+    QScreen* screen = QGuiApplication::primaryScreen();
+    if (!screen)
+        return false;
+    const QImage shot = screen->grabWindow(0).toImage();
+    const QPoint centre = shot.rect().center();
+    for (const QPoint offset : {QPoint(-360, -240), QPoint(360, -240), QPoint(-360, 250), QPoint(360, 250)}) {
+        const QPoint p = centre + offset;
+        if (!shot.rect().contains(p) || shot.pixelColor(p) != QColor(Qt::white))
+            return false;
+    }
+    return true;
+}
+
+QString readAll(const QString& folder)
+{
+    QString text;
+    for (const QFileInfo& info : QDir(folder).entryInfoList({"*.log"}, QDir::Files)) {
+        QFile file(info.filePath());
+        if (file.open(QIODevice::ReadOnly))
+            text += QString::fromUtf8(file.readAll());
+    }
+    return text;
+}
+
+TEST(ClientSmoke, StartsShowsItsWindowAndQuitsCleanlyOnTerminate)
+{
+    if (QGuiApplication::platformName() != QLatin1String("xcb"))
+        GTEST_SKIP() << "run under xvfb-run with QT_QPA_PLATFORM=xcb";
+    QTemporaryDir home;
+    ASSERT_TRUE(home.isValid());
+    QFile config(home.filePath("deployment.json"));
+    ASSERT_TRUE(config.open(QIODevice::WriteOnly));
+    // Nothing listens there: the client's requests fail, which it shows and survives.
+    config.write(R"({"gatewayBase":"http://127.0.0.1:9/","signingSalt":"smoke12","messagingHost":"127.0.0.1:9","messagingScheme":"ws"})");
+    config.close();
+
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("VELMORA_CONFIG", config.fileName());
+    env.insert("XDG_CONFIG_HOME", home.filePath("config"));
+    env.insert("XDG_DATA_HOME", home.filePath("data"));
+    env.insert("TMPDIR", home.path());  // its single-instance socket stays in this test's folder
+    QProcess client;
+    client.setProcessEnvironment(env);
+    client.setProcessChannelMode(QProcess::MergedChannels);
+    client.start(QStringLiteral(VELMORA_CLIENT_PATH), {});
+    ASSERT_TRUE(client.waitForStarted(5000));
+
+    const bool shown = velmora::test::waitUntil(whiteWindowAtCentre, std::chrono::seconds(20));
+    EXPECT_TRUE(shown) << "no login window on screen";
+
+    ::kill(static_cast<pid_t>(client.processId()), SIGTERM);
+    ASSERT_TRUE(client.waitForFinished(15000)) << "the client did not stop";
+    const QString output = QString::fromUtf8(client.readAll());
+    EXPECT_EQ(client.exitStatus(), QProcess::NormalExit) << output.toStdString();
+    EXPECT_EQ(client.exitCode(), 0) << output.toStdString();
+    EXPECT_TRUE(output.contains("Set presentation options"));
+
+    const QString logs = readAll(home.filePath("data/ZRLog/Logs/velmora"));
+    EXPECT_TRUE(logs.contains("=====applicationWillTerminate")) << "termination ran and reached the log";
+}
+
+}  // namespace
