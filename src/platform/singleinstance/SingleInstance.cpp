@@ -3,6 +3,7 @@
 #include <QLocalServer>
 #include <QLocalSocket>
 
+#include <sys/socket.h>
 #include <unistd.h>
 
 namespace velmora::platform {
@@ -10,6 +11,16 @@ namespace velmora::platform {
 namespace {
 // A hand-off is a few URLs; anything larger is not ours.
 constexpr qint64 kMaxMessageBytes = 64 * 1024;
+
+// The socket name lies in a shared folder where another user can listen first; only a listener of
+// our own user is a client of ours.
+bool peerIsSameUser(const QLocalSocket& socket)
+{
+    ucred peer{};
+    socklen_t size = sizeof peer;
+    const auto fd = static_cast<int>(socket.socketDescriptor());
+    return fd >= 0 && ::getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &peer, &size) == 0 && peer.uid == ::getuid();
+}
 }
 
 SingleInstance::SingleInstance(QString serverName, QObject* parent)
@@ -30,6 +41,10 @@ bool SingleInstance::sendToRunning(const QStringList& urls, int timeoutMs) const
     socket.connectToServer(m_serverName);
     if (!socket.waitForConnected(timeoutMs))
         return false;
+    if (!peerIsSameUser(socket)) {
+        socket.abort();
+        return false;
+    }
     socket.write(urls.join('\n').toUtf8());
     socket.write("\n");
     const bool written = socket.waitForBytesWritten(timeoutMs);

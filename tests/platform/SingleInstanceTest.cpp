@@ -1,0 +1,84 @@
+#include "platform/singleinstance/SingleInstance.h"
+
+#include <QFile>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <csignal>
+#include <cstring>
+
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+using namespace velmora;
+
+namespace {
+
+constexpr uid_t kOtherUser = 65534;  // nobody
+
+// A listener of another user on `path`, in a child process: it accepts one connection and writes
+// whatever it reads to `received`. The child uses system calls only (it is forked from a threaded
+// process).
+pid_t startForeignListener(const QByteArray& path, int ready, int received)
+{
+    const pid_t child = ::fork();
+    if (child != 0)
+        return child;
+    if (::setgid(kOtherUser) != 0 || ::setuid(kOtherUser) != 0)
+        ::_exit(2);
+    const int server = ::socket(AF_UNIX, SOCK_STREAM, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    std::strncpy(address.sun_path, path.constData(), sizeof address.sun_path - 1);
+    if (server < 0 || ::bind(server, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0
+        || ::chmod(path.constData(), 0777) != 0 || ::listen(server, 4) != 0)
+        ::_exit(3);
+    (void)!::write(ready, "r", 1);
+    const int peer = ::accept(server, nullptr, nullptr);
+    char buffer[512];
+    for (ssize_t n; peer >= 0 && (n = ::read(peer, buffer, sizeof buffer)) > 0;)
+        (void)!::write(received, buffer, static_cast<size_t>(n));
+    ::_exit(0);
+}
+
+TEST(SingleInstanceTest, HandsNothingToAListenerOfAnotherUser)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "needs root to run a listener as another user";
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    ASSERT_EQ(::chmod(QFile::encodeName(dir.path()).constData(), 0777), 0);
+    const QString name = dir.filePath(QStringLiteral("velmora-client"));
+
+    int ready[2];
+    int received[2];
+    ASSERT_EQ(::pipe(ready), 0);
+    ASSERT_EQ(::pipe2(received, O_NONBLOCK), 0);
+    const pid_t child = startForeignListener(QFile::encodeName(name), ready[1], received[1]);
+    ASSERT_GT(child, 0);
+    ::close(ready[1]);
+    ::close(received[1]);
+    pollfd up{ready[0], POLLIN, 0};
+    ASSERT_EQ(::poll(&up, 1, 5000), 1) << "the foreign listener did not start";
+
+    platform::SingleInstance second(name);
+    const bool taken = second.sendToRunning({QStringLiteral("velmora://open?token=secret")}, 1000);
+
+    ::kill(child, SIGKILL);
+    ::waitpid(child, nullptr, 0);
+    char buffer[512];
+    const ssize_t leaked = ::read(received[0], buffer, sizeof buffer);
+    ::close(ready[0]);
+    ::close(received[0]);
+
+    EXPECT_FALSE(taken) << "a socket of another user is not a running client of ours";
+    EXPECT_LE(leaked, 0) << "the URL reached another user: " << QByteArray(buffer, int(std::max<ssize_t>(leaked, 0))).constData();
+}
+
+}  // namespace
