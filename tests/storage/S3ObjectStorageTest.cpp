@@ -12,6 +12,7 @@
 #include <QDateTime>
 #include <QThread>
 
+#include <memory>
 #include <mutex>
 
 namespace velmora::storage {
@@ -209,6 +210,32 @@ TEST_F(S3ObjectStorageTest, TheFirstRegistrationStaysInForce)
     Outcome outcome;
     storage.putObject(PutObjectRequest{QStringLiteral("exam-bucket"), QStringLiteral("first.jpg"), "x", "image/jpeg", {},
                                        outcome.callback()});
+    ASSERT_TRUE(test::waitUntil([&] { return outcome.done(); }, std::chrono::seconds(15)));
+    EXPECT_TRUE(outcome.result) << outcome.error.toStdString();
+}
+
+// Uploads start on the exam room's worker queue, so the shared client may be asked for first there
+// (when the storage configuration failed, nothing on the main thread has touched it yet). Its network
+// manager must still live on the main thread, or no reply is ever delivered.
+TEST_F(S3ObjectStorageTest, TheSharedClientFirstUsedOnAWorkerThreadWorksOnTheMainThread)
+{
+    ObjectStorage::setShared(nullptr);
+    ObjectStorage* shared = nullptr;
+    std::unique_ptr<QThread> worker(QThread::create([&shared] { shared = &ObjectStorage::shared(); }));
+    worker->start();
+    ASSERT_TRUE(worker->wait(5000));
+    ASSERT_NE(shared, nullptr);
+    auto* client = dynamic_cast<S3ObjectStorage*>(shared);
+    ASSERT_NE(client, nullptr);
+    EXPECT_EQ(client->thread(), QCoreApplication::instance()->thread());
+    EXPECT_TRUE(test::waitUntil([&] { return client->parent() == QCoreApplication::instance(); }));
+
+    // The shared client keeps its provider for the rest of the run.
+    static QueueSigner signer(clientCredential());
+    ASSERT_TRUE(client->registerDefault(*configuration, &signer));
+    Outcome outcome;
+    client->putObject(PutObjectRequest{QStringLiteral("exam-bucket"), QStringLiteral("worker-first.jpg"), "w",
+                                       "image/jpeg", {}, outcome.callback()});
     ASSERT_TRUE(test::waitUntil([&] { return outcome.done(); }, std::chrono::seconds(15)));
     EXPECT_TRUE(outcome.result) << outcome.error.toStdString();
 }

@@ -4,6 +4,7 @@
 
 #include <QCoreApplication>
 #include <QPointer>
+#include <QThread>
 
 #include <atomic>
 #include <mutex>
@@ -20,8 +21,25 @@ S3ObjectStorage& defaultStorage()
     static std::mutex mutex;
     static QPointer<S3ObjectStorage> storage;
     std::lock_guard lock(mutex);
-    if (!storage)
-        storage = new S3ObjectStorage(QCoreApplication::instance());
+    if (!storage) {
+        QCoreApplication* const app = QCoreApplication::instance();
+        if (!app || QThread::currentThread() == app->thread()) {
+            storage = new S3ObjectStorage(app);
+        } else {
+            // Uploads may be the first to ask, on a worker thread; the network manager still has to
+            // live (and die) on the main thread, where its replies are delivered.
+            auto* created = new S3ObjectStorage;
+            created->moveToThread(app->thread());
+            storage = created;
+            const QPointer<S3ObjectStorage> guard(created);
+            QMetaObject::invokeMethod(
+                app, [guard, app] {
+                    if (guard)
+                        guard->setParent(app);
+                },
+                Qt::QueuedConnection);
+        }
+    }
     return *storage;
 }
 

@@ -48,7 +48,7 @@ public:
     // Starts one single-object upload from any thread and returns at once.
     virtual void putObject(PutObjectRequest request) = 0;
 
-    // The process-wide storage client; the first use must be on the main thread.
+    // The process-wide storage client (from any thread; it works on the main thread).
     static ObjectStorage& shared();
     // Installs a storage client (not owned); nullptr restores the default.
     static void setShared(ObjectStorage* storage);
