@@ -24,6 +24,25 @@ namespace velmora {
 
 namespace {
 
+// A relaunch hands over the single-instance socket first, so the new client does not pass its
+// start to this closing one and exit.
+class HandOverRelauncher final : public platform::Relauncher {
+public:
+    HandOverRelauncher(platform::SingleInstance& instance, platform::Relauncher& inner)
+        : m_instance(instance), m_inner(inner)
+    {
+    }
+    bool launchNewInstance() override
+    {
+        m_instance.close();
+        return m_inner.launchNewInstance();
+    }
+
+private:
+    platform::SingleInstance& m_instance;
+    platform::Relauncher& m_inner;
+};
+
 // URLs the desktop hands over (x-scheme-handler passes them as arguments).
 QList<QUrl> urlArguments(const QStringList& arguments)
 {
@@ -65,7 +84,8 @@ int runClient(int argc, char** argv)
 
     platform::X11KioskLock kiosk;
     platform::WindowAppActivator activator;
-    platform::ProcessRelauncher relauncher;
+    platform::ProcessRelauncher processRelauncher;
+    HandOverRelauncher relauncher(instance, processRelauncher);
     platform::LoggingSettingsPaneOpener settingsPanes;
     AppDelegate delegate({kiosk, activator, relauncher, settingsPanes});
 

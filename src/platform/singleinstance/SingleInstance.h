@@ -22,6 +22,8 @@ public:
     bool sendToRunning(const QStringList& urls, int timeoutMs = 2000) const;
     // Starts listening as the running instance; false when that is not possible.
     bool listen();
+    // Stops listening, so a new instance started now becomes the running one.
+    void close();
 
 Q_SIGNALS:
     void urlsReceived(const QStringList& urls);
