@@ -4,6 +4,9 @@
 #include <QThread>
 #include <QTimer>
 
+#include <algorithm>
+#include <limits>
+
 namespace velmora {
 
 TaskHandle QtScheduler::post(const QObject* owner, Task task)
@@ -47,7 +50,9 @@ TaskHandle QtScheduler::start(Duration interval, bool repeat, const QObject* own
             }
             task();
         });
-        timer->start(static_cast<int>(interval.count()));
+        // QTimer counts in int milliseconds: a negative delay runs at once, a longer one than it can
+        // hold waits as long as it can.
+        timer->start(static_cast<int>(std::clamp<qint64>(interval.count(), 0, std::numeric_limits<int>::max())));
     };
     if (QThread::currentThread() == app->thread())
         create();
