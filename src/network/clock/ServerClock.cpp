@@ -67,22 +67,7 @@ void ServerClock::getTimestamp(TimeCallback callback)
         callback(QString::number(currentServerTime()));
         return;
     }
-    fetch([this, callback = std::move(callback)](FetchOutcome outcome, qint64 millis) {
-        switch (outcome) {
-        case FetchOutcome::Time:
-            synchronise(millis);
-            callback(QString::number(millis));
-            return;
-        case FetchOutcome::BadReply:
-            Console::line(QStringLiteral("error1"));
-            break;
-        case FetchOutcome::Failure:
-            Console::line(QStringLiteral("failure1"));
-            break;
-        }
-        warnNetwork();
-        callback(QString::fromLatin1(kMissingTime));
-    });
+    fetchAndSynchronise(std::move(callback), true);
 }
 
 void ServerClock::getServerTime(const TimeCallback& callback) const
@@ -92,7 +77,12 @@ void ServerClock::getServerTime(const TimeCallback& callback) const
 
 void ServerClock::getTimestampLogin(TimeCallback callback)
 {
-    fetch([this, callback = std::move(callback)](FetchOutcome outcome, qint64 millis) {
+    fetchAndSynchronise(std::move(callback), false);
+}
+
+void ServerClock::fetchAndSynchronise(TimeCallback callback, bool warnOnBadReply)
+{
+    fetch([this, callback = std::move(callback), warnOnBadReply](FetchOutcome outcome, qint64 millis) {
         switch (outcome) {
         case FetchOutcome::Time:
             synchronise(millis);
@@ -100,6 +90,8 @@ void ServerClock::getTimestampLogin(TimeCallback callback)
             return;
         case FetchOutcome::BadReply:
             Console::line(QStringLiteral("error1"));
+            if (warnOnBadReply)
+                warnNetwork();
             break;
         case FetchOutcome::Failure:
             Console::line(QStringLiteral("failure1"));

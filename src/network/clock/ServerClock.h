@@ -57,6 +57,9 @@ private:
     using FetchDone = std::function<void(FetchOutcome outcome, qint64 serverMillis)>;
 
     static void fetch(FetchDone done);
+    // Fetches, synchronises on a trusted reply and calls back with "t" or the missing-time text;
+    // the toast on an untrusted reply is the caller's choice.
+    void fetchAndSynchronise(TimeCallback callback, bool warnOnBadReply);
     static void warnNetwork();
 
     mutable std::mutex m_mutex;
