@@ -6,7 +6,7 @@
 #include "runtime/NotificationCenter.h"
 #include "util/UtilTools.h"
 
-#include "common/LoopbackHttpServer.h"
+#include "GatewayFixture.h"
 #include "common/VirtualTime.h"
 #include "common/WaitUntil.h"
 
@@ -17,24 +17,7 @@ using namespace std::chrono_literals;
 
 namespace {
 
-// A gateway on loopback with the server clock already synchronised, so "t" needs no fetch.
-class GatewayFixture : public ::testing::Test {
-protected:
-    void SetUp() override
-    {
-        ASSERT_TRUE(server.isListening());
-        DeploymentConfig config;
-        config.gatewayBase = server.url("/");
-        config.signingSalt = "testslt";
-        DeploymentConfig::setCurrent(config);
-        UtilTools::settingInitTimeValue(1'700'000'000'000);
-    }
-    void TearDown() override { DeploymentConfig::setCurrent({}); }
-
-    test::LoopbackHttpServer server;
-};
-
-using TokenRefreshTest = GatewayFixture;
+using TokenRefreshTest = test::GatewayFixture;
 
 TEST_F(TokenRefreshTest, RestartLeavesOneTimerCountingFromTheLastStart)
 {
@@ -61,7 +44,7 @@ TEST_F(TokenRefreshTest, RestartLeavesOneTimerCountingFromTheLastStart)
     EXPECT_EQ(server.requests("/examinee/api/auth/refresh").size(), 2) << "a paused tick sends nothing";
 }
 
-using VersionCheckTest = GatewayFixture;
+using VersionCheckTest = test::GatewayFixture;
 
 TEST_F(VersionCheckTest, PostsUpgradeOnlyWhenAskedFor)
 {

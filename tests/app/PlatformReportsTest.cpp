@@ -2,7 +2,7 @@
 #include "runtime/NotificationCenter.h"
 #include "util/UtilTools.h"
 
-#include "common/LoopbackHttpServer.h"
+#include "GatewayFixture.h"
 #include "common/WaitUntil.h"
 
 #include <QCryptographicHash>
@@ -14,21 +14,14 @@ using namespace velmora;
 
 namespace {
 
-class PlatformReportsTest : public ::testing::Test {
+class PlatformReportsTest : public test::GatewayFixture {
 protected:
     void SetUp() override
     {
-        ASSERT_TRUE(server.isListening());
-        DeploymentConfig config;
-        config.gatewayBase = server.url("/");
-        config.signingSalt = "testslt";
-        DeploymentConfig::setCurrent(config);
-        UtilTools::settingInitTimeValue(1'700'000'000'000);
+        GatewayFixture::SetUp();
         server.replyJson("/api/event/msgEvent", R"({"code":200})");
         server.replyJson("/examinee/web/examinee/log", R"({"code":200})");
     }
-    void TearDown() override { DeploymentConfig::setCurrent({}); }
-
     QJsonObject bodyOf(const QString& path)
     {
         EXPECT_TRUE(test::waitUntil([&] { return !server.requests(path).isEmpty(); }));
@@ -36,7 +29,6 @@ protected:
                                                : QJsonDocument::fromJson(server.requests(path).last().body).object();
     }
 
-    test::LoopbackHttpServer server;
 };
 
 TEST_F(PlatformReportsTest, EventReportCarriesOnlyGivenRemarksAndTheShortSignature)
