@@ -105,8 +105,56 @@ void LoginWindowController::uploadApp(const QVariantMap& model)
 
 void LoginWindowController::popWindowOkBtnClick(qint64 num)
 {
-    if (num == kUpgradeNum)
-        exitApplication();
+    // The code prompt would close an exam entry page, but none is ever attached to this window.
+    if (num == kCodePromptNum)
+        return;
+    exitApplication();
+}
+
+LoginWindowController::CodePromptTitle LoginWindowController::codePromptTitle(qint64 code)
+{
+    const QString tips = QStringLiteral("tips");
+    switch (code) {
+    case 1:
+        return {QStringLiteral("禁止模拟"), QStringLiteral("tip_error")};
+    case 20010:
+        return {QStringLiteral("模拟未开始"), tips};
+    case 20020:
+        return {QStringLiteral("模拟中断"), tips};
+    case 20030:
+        return {QStringLiteral("考试未开始"), tips};
+    case 20040:
+        return {QStringLiteral("您已迟到"), QStringLiteral("tip_warn")};
+    case 20050:
+        return {QStringLiteral("考试结束"), tips};
+    case 20052:
+        return {QStringLiteral("超出模拟次数"), tips};
+    case 20060:
+        return {QStringLiteral("邀请码过期"), tips};
+    case 20070:
+        return {QStringLiteral("模拟考试结束"), tips};
+    default:
+        return {QStringLiteral("提示"), tips, false};
+    }
+}
+
+void LoginWindowController::openPopController(qint64 code, const QString& content)
+{
+    const CodePromptTitle title = codePromptTitle(code);
+    auto* sheet = new PopWindowController;
+    sheet->setDelegate(this);
+    sheet->setName(title.name);
+    sheet->setImageName(title.imageName);
+    sheet->setContent(title.known || !content.isEmpty() ? content : QStringLiteral("系统异常"));
+    sheet->setColor(QStringLiteral("165DFF"));
+    sheet->setNum(kCodePromptNum);
+    m_codePrompt = sheet;
+    sheet->beginSheet(window());
+}
+
+void LoginWindowController::openCustomService(const QVariant& object)
+{
+    NotificationCenter::defaultCenter().post(QStringLiteral("open_custom_server_page"), object);
 }
 
 void LoginWindowController::exitApplication()

@@ -5,6 +5,7 @@
 #include "login/LoginViewControllerDelegate.h"
 #include "runtime/NotificationCenter.h"
 #include "widgets/BaseWindowController.h"
+#include "widgets/prompts/PopWindowController.h"
 #include "widgets/prompts/PromptDelegates.h"
 #include "widgets/prompts/UpgradeWindowController.h"
 
@@ -27,7 +28,8 @@ class UrlOpener;
 class LoginWindowController final : public BaseWindowController,
                                     public CheckViewControllerDelegate,
                                     public LoginViewControllerDelegate,
-                                    public UpgradeWindowControllerDelegate {
+                                    public UpgradeWindowControllerDelegate,
+                                    public PopWindowControllerDelegate {
     Q_OBJECT
 public:
     // Builds the first page with the window as its delegate.
@@ -36,6 +38,7 @@ public:
     static constexpr int kWidth = 750;
     static constexpr int kHeight = 525;
     static constexpr qint64 kUpgradeNum = 1;
+    static constexpr qint64 kCodePromptNum = 20;
 
     // The environment check page.
     static CheckPageFactory environmentCheckPage();
@@ -49,7 +52,8 @@ public:
     void exitedClick() override;
     // LoginViewControllerDelegate: the device-check window takes over.
     void loginSuccess(std::shared_ptr<ExamBaseModel> exam) override;
-    // The upgrade sheet's OK (num 1).
+    // OK of a sheet on this window: the code prompt (num 20) only closes; any other num is the
+    // upgrade sheet's and sends to the download page.
     void popWindowOkBtnClick(qint64 num) override;
 
     // The upgrade sheet for the data of the version reply.
@@ -57,8 +61,22 @@ public:
     // Sends the examinee to the download page and hides the window; the client keeps running.
     void exitApplication();
 
+    // A one-button prompt titled after a gateway code, with the given text.
+    void openPopController(qint64 code, const QString& content);
+    // Hands the object to the customer-service page ("open_custom_server_page").
+    void openCustomService(const QVariant& object);
+
+    // Title and icon of the code prompt.
+    struct CodePromptTitle {
+        QString name;
+        QString imageName;
+        bool known = true;  // false: the general title, whose text falls back to "系统异常"
+    };
+    static CodePromptTitle codePromptTitle(qint64 code);
+
     QVariantMap model() const { return m_model; }
     UpgradeWindowController* upgradeSheet() const { return m_upgradeSheet; }
+    PopWindowController* codePrompt() const { return m_codePrompt; }
 
     // The download page on the configured download host, always over HTTPS; empty without a host.
     static QUrl downloadPageUrl(const QString& downloadHost);
@@ -74,6 +92,7 @@ private:
     CheckPageFactory m_checkPage;
     QVariantMap m_model;
     QPointer<UpgradeWindowController> m_upgradeSheet;
+    QPointer<PopWindowController> m_codePrompt;
     ObserverToken m_upgradeObserver;
 };
 

@@ -4,6 +4,8 @@
 #include "login/LoginWindowController.h"
 #include "platform/browser/FakeUrlOpener.h"
 #include "widgets/ThreeStateButton.h"
+#include "widgets/prompts/PopViewController.h"
+#include "widgets/prompts/PopWindowController.h"
 #include "widgets/prompts/UpgradeViewController.h"
 #include "widgets/prompts/UpgradeWindowController.h"
 
@@ -11,6 +13,7 @@
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
+#include <QToolButton>
 #include <QWindow>
 
 #include <gtest/gtest.h>
@@ -187,6 +190,78 @@ TEST_F(LoginWindowTest, UpgradeSheetOpensOverThePageAndItsOkSendsToTheDownloadPa
         EXPECT_EQ(browser.opened, QList<QUrl>{QUrl(QStringLiteral("https://dl.example/guid/download.html"))});
         EXPECT_FALSE(controller->window()->isVisible()) << "hidden, and the client keeps running";
     }
+}
+
+TEST_F(LoginWindowTest, CodePromptIsTitledByItsCodeAndItsOkOnlyCloses)
+{
+    const struct {
+        qint64 code;
+        QString content;
+        QString name;
+        QString imageName;
+        QString shown;
+    } cases[] = {
+        {1, QStringLiteral("禁止"), QStringLiteral("禁止模拟"), QStringLiteral("tip_error"), QStringLiteral("禁止")},
+        {20010, QStringLiteral("a"), QStringLiteral("模拟未开始"), QStringLiteral("tips"), QStringLiteral("a")},
+        {20020, QStringLiteral("b"), QStringLiteral("模拟中断"), QStringLiteral("tips"), QStringLiteral("b")},
+        {20030, QStringLiteral("c"), QStringLiteral("考试未开始"), QStringLiteral("tips"), QStringLiteral("c")},
+        {20040, QStringLiteral("d"), QStringLiteral("您已迟到"), QStringLiteral("tip_warn"), QStringLiteral("d")},
+        {20050, QStringLiteral("e"), QStringLiteral("考试结束"), QStringLiteral("tips"), QStringLiteral("e")},
+        {20052, QStringLiteral("f"), QStringLiteral("超出模拟次数"), QStringLiteral("tips"), QStringLiteral("f")},
+        {20060, QStringLiteral("g"), QStringLiteral("邀请码过期"), QStringLiteral("tips"), QStringLiteral("g")},
+        {20070, QString(), QStringLiteral("模拟考试结束"), QStringLiteral("tips"), QString()},
+        {404, QStringLiteral("h"), QStringLiteral("提示"), QStringLiteral("tips"), QStringLiteral("h")},
+        {404, QString(), QStringLiteral("提示"), QStringLiteral("tips"), QStringLiteral("系统异常")},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.code);
+        controller->openPopController(c.code, c.content);
+        QPointer<PopWindowController> sheet = controller->codePrompt();
+        ASSERT_FALSE(sheet.isNull());
+        EXPECT_EQ(sheet->num(), LoginWindowController::kCodePromptNum);
+        EXPECT_TRUE(sheet->window()->isVisible());
+        EXPECT_EQ(sheet->window()->windowHandle()->transientParent(), controller->window()->windowHandle());
+        PopViewController* view = sheet->vc();
+        EXPECT_EQ(view->imageNameView()->text(), QStringLiteral(" ") + c.name);
+        EXPECT_EQ(view->imageName(), c.imageName);
+        EXPECT_EQ(view->contentLabel()->text(), c.shown);
+        EXPECT_EQ(view->okBtn()->look(0).backgroundColor, QColor(0x16, 0x5D, 0xFF));
+
+        test::clickCentre(view->okBtn());
+        ASSERT_TRUE(waitUntil([&] { return sheet.isNull(); }));
+        EXPECT_TRUE(browser.opened.isEmpty()) << "num 20 is not the upgrade";
+        EXPECT_TRUE(controller->window()->isVisible());
+    }
+}
+
+TEST_F(LoginWindowTest, OkOfAnyOtherNumSendsToTheDownloadPage)
+{
+    const struct {
+        qint64 num;
+        bool sendsToDownload;
+    } cases[] = {{LoginWindowController::kUpgradeNum, true}, {LoginWindowController::kCodePromptNum, false}, {7, true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.num);
+        browser.opened.clear();
+        controller->showWindow();
+        controller->popWindowOkBtnClick(c.num);
+        EXPECT_EQ(browser.opened.size(), c.sendsToDownload ? 1 : 0);
+        EXPECT_EQ(controller->window()->isVisible(), !c.sendsToDownload);
+    }
+}
+
+TEST_F(LoginWindowTest, CustomServiceHandsItsObjectOn)
+{
+    QVariant received;
+    int posts = 0;
+    const ObserverToken token = NotificationCenter::defaultCenter().addObserver(
+        QStringLiteral("open_custom_server_page"), [&](const Notification& n) {
+            ++posts;
+            received = n.object;
+        });
+    controller->openCustomService(QStringLiteral("page-3"));
+    EXPECT_EQ(posts, 1);
+    EXPECT_EQ(received, QVariant(QStringLiteral("page-3")));
 }
 
 TEST(LoginDownloadPage, AlwaysHttpsOnTheConfiguredHost)
