@@ -191,12 +191,10 @@ void MessagingSession::dispatchP2p(const QString& message, const QJsonObject& fr
         return;
     }
     const QJsonObject playload = playloadValue.toObject();
+    // A missing or non-text command is one this client does not know: acknowledged like any
+    // other, then nothing.
     const QJsonValue cmdValue = playload.value(QStringLiteral("cmd"));
-    if (!cmdValue.isString()) {
-        VLOG_WARN(QStringLiteral("channel: p2p frame whose command is not text; ignored"));
-        return;
-    }
-    const QString cmd = cmdValue.toString();
+    const QString cmd = cmdValue.isString() ? cmdValue.toString() : QString();
     const QJsonValue requestId = frame.value(QStringLiteral("requestId"));
     const QJsonValue senderId = frame.value(QStringLiteral("senderId"));
     const QJsonValue senderRole = frame.value(QStringLiteral("senderRole"));
