@@ -110,7 +110,7 @@ void CosUploads::refetchCredentials()
     });
 }
 
-void CosUploads::signatureForRequest(const storage::SigV4Request& request, Completion completion)
+void CosUploads::signatureWithFields(const storage::SigV4Request& request, Completion completion)
 {
     if (auto queue = credentialFenceQueue())
         queue->sign(request, std::move(completion));
@@ -118,7 +118,7 @@ void CosUploads::signatureForRequest(const storage::SigV4Request& request, Compl
         completion(std::nullopt, QStringLiteral("no storage credentials"));
 }
 
-void CosUploads::fenceQueueRequestCreator(storage::CredentialFenceQueue&, Continuation continueWith)
+void CosUploads::fenceQueue(storage::CredentialFenceQueue&, Continuation continueWith)
 {
     const auto model = cosModel();
     if (!model) {

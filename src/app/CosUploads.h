@@ -31,8 +31,8 @@ public:
     std::shared_ptr<CosModel> cosModel() const;
     std::shared_ptr<storage::CredentialFenceQueue> credentialFenceQueue() const;
 
-    void signatureForRequest(const storage::SigV4Request& request, Completion completion) override;
-    void fenceQueueRequestCreator(storage::CredentialFenceQueue& queue, Continuation continueWith) override;
+    void signatureWithFields(const storage::SigV4Request& request, Completion completion) override;
+    void fenceQueue(storage::CredentialFenceQueue& queue, Continuation continueWith) override;
 
 private:
     static void announce(const QString& cosType, const std::optional<QVariant>& result, QVariantMap userInfo,

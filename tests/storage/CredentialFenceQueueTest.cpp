@@ -14,7 +14,7 @@ namespace {
 // or when told to, or an error.
 class FakeCredentialSource final : public CredentialFenceQueueDelegate {
 public:
-    void fenceQueueRequestCreator(CredentialFenceQueue&, Continuation continueWith) override
+    void fenceQueue(CredentialFenceQueue&, Continuation continueWith) override
     {
         ++requests;
         if (holdAnswers) {

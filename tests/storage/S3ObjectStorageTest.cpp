@@ -30,11 +30,11 @@ public:
     {
         queue->setDelegate(this);
     }
-    void signatureForRequest(const SigV4Request& request, Completion completion) override
+    void signatureWithFields(const SigV4Request& request, Completion completion) override
     {
         queue->sign(request, std::move(completion));
     }
-    void fenceQueueRequestCreator(CredentialFenceQueue&, Continuation continueWith) override
+    void fenceQueue(CredentialFenceQueue&, Continuation continueWith) override
     {
         continueWith(std::make_shared<SigV4Signer>(credential), QString());
     }

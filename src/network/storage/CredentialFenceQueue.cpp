@@ -86,7 +86,7 @@ void CredentialFenceQueue::pump()
         m_earlyAnswer.reset();
         lock.unlock();
         std::weak_ptr<CredentialFenceQueue> weak = weak_from_this();
-        delegate->fenceQueueRequestCreator(*this, [weak, ticket](std::shared_ptr<const SigV4Signer> signer,
+        delegate->fenceQueue(*this, [weak, ticket](std::shared_ptr<const SigV4Signer> signer,
                                                                  const QString& error) {
             if (const auto queue = weak.lock())
                 queue->answer(ticket, Answer{std::move(signer), error});

@@ -26,7 +26,7 @@ public:
     using Continuation = std::function<void(std::shared_ptr<const SigV4Signer> signer, const QString& error)>;
 
     virtual ~CredentialFenceQueueDelegate() = default;
-    virtual void fenceQueueRequestCreator(CredentialFenceQueue& queue, Continuation continueWith) = 0;
+    virtual void fenceQueue(CredentialFenceQueue& queue, Continuation continueWith) = 0;
 };
 
 // Runs signature requests one after another. It keeps the signer it was last given while that

@@ -105,7 +105,7 @@ void S3ObjectStorage::signAndSend(std::shared_ptr<Upload> upload)
     toSign.signingTime = QDateTime::fromMSecsSinceEpoch(calibratedNowMillis(), Qt::UTC);
 
     const QPointer<S3ObjectStorage> self(this);
-    provider->signatureForRequest(toSign, [self, upload](std::optional<SigV4Signature> signature,
+    provider->signatureWithFields(toSign, [self, upload](std::optional<SigV4Signature> signature,
                                                          const QString& signError) {
         if (!signature) {
             finish(upload, std::nullopt, QStringLiteral("signing failed: %1").arg(signError));

@@ -16,7 +16,7 @@ public:
     using Completion = std::function<void(std::optional<SigV4Signature> signature, const QString& error)>;
 
     virtual ~SignatureProvider() = default;
-    virtual void signatureForRequest(const SigV4Request& request, Completion completion) = 0;
+    virtual void signatureWithFields(const SigV4Request& request, Completion completion) = 0;
 };
 
 }  // namespace velmora::storage
