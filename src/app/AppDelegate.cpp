@@ -122,6 +122,11 @@ void AppDelegate::openURLs(const QList<QUrl>& urls)
     m_urlScheme.handleURLs(urls);
 }
 
+void AppDelegate::handleGetURLEvent(const QString& text)
+{
+    m_urlScheme.handleURLText(text);
+}
+
 void AppDelegate::resetSystemArgs()
 {
     m_toRelaunch = false;

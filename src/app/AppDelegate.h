@@ -59,6 +59,8 @@ public:
     void applicationWillTerminate();
     void handleURL(const QUrl& url);
     void openURLs(const QList<QUrl>& urls);
+    // A link as the desktop passed it, before QUrl lower-cases its scheme and host.
+    void handleGetURLEvent(const QString& text);
     // The one way out: runs termination and quits; windows cannot refuse it.
     void terminate();
     // What leaves the event loop at the end of terminate(); tests replace it.

@@ -43,14 +43,15 @@ private:
     platform::Relauncher& m_inner;
 };
 
-// URLs the desktop hands over (x-scheme-handler passes them as arguments).
-QList<QUrl> urlArguments(const QStringList& arguments)
+// URLs the desktop hands over (x-scheme-handler passes them as arguments), as written: the
+// handler compares their scheme and host case-sensitively.
+QStringList urlArguments(const QStringList& arguments)
 {
-    QList<QUrl> urls;
+    QStringList urls;
     for (qsizetype i = 1; i < arguments.size(); ++i) {
         const QUrl url(arguments.at(i));
         if (url.isValid() && url.scheme() == QLatin1String("velmora"))
-            urls.append(url);
+            urls.append(arguments.at(i));
     }
     return urls;
 }
@@ -63,12 +64,9 @@ int runClient(int argc, char** argv)
     QApplication::setApplicationName(QStringLiteral("velmora"));
     QApplication::setOrganizationName(QStringLiteral("velmora"));
 
-    const QList<QUrl> urls = urlArguments(QApplication::arguments());
+    const QStringList urls = urlArguments(QApplication::arguments());
     platform::SingleInstance instance(platform::SingleInstance::defaultServerName());
-    QStringList urlTexts;
-    for (const QUrl& url : urls)
-        urlTexts.append(url.toString(QUrl::FullyEncoded));
-    if (instance.sendToRunning(urlTexts))
+    if (instance.sendToRunning(urls))
         return 0;  // the running client took the URLs
     if (!instance.listen())
         Console::line(QStringLiteral("another client may be starting; URLs from later launches are not received"));
@@ -93,7 +91,7 @@ int runClient(int argc, char** argv)
     delegate.applicationWillFinishLaunching();
     QObject::connect(&instance, &platform::SingleInstance::urlsReceived, &delegate, [&delegate](const QStringList& texts) {
         for (const QString& text : texts)
-            delegate.handleURL(QUrl(text));
+            delegate.handleGetURLEvent(text);
     });
     platform::TerminationSignals termination;
     QObject::connect(&termination, &platform::TerminationSignals::terminationRequested, &delegate,
@@ -109,7 +107,8 @@ int runClient(int argc, char** argv)
     LoginWindowController login(deviceCheck, browser);
     login.window();
     delegate.applicationDidFinishLaunching();
-    delegate.openURLs(urls);
+    for (const QString& url : urls)
+        delegate.handleGetURLEvent(url);
     login.showWindow();
     return QApplication::exec();
 }

@@ -29,17 +29,37 @@ std::optional<QString> tokenText(const QString& value)
     return text;
 }
 
+// Whether the link is written with the scheme "velmora" and the host "open", letter case included.
+bool writtenAsOpenLink(const QString& text)
+{
+    const QLatin1String prefix("velmora://");
+    if (!text.startsWith(prefix))
+        return false;
+    QStringView authority = QStringView(text).mid(prefix.size());
+    for (qsizetype i = 0; i < authority.size(); ++i) {
+        if (authority.at(i) == u'/' || authority.at(i) == u'?' || authority.at(i) == u'#') {
+            authority.truncate(i);
+            break;
+        }
+    }
+    QStringView host = authority.mid(authority.lastIndexOf(u'@') + 1);
+    if (const qsizetype port = host.indexOf(u':'); port >= 0)
+        host.truncate(port);
+    return host == QLatin1String("open");
+}
+
 }  // namespace
 
-void UrlSchemeHandler::handleURL(const QUrl& url) const
+void UrlSchemeHandler::handleURLText(const QString& link) const
 {
+    const QUrl url(link);
     if (url.isEmpty())
         return;
     // The query carries the login name and code: the console gets the scheme and host only.
     Console::line(QStringLiteral("Received URL: %1://%2%3").arg(url.scheme(), url.host(), url.path()));
     Console::line(QStringLiteral("[DEBUG] ，scheme： %1， token: %2")
                       .arg(url.scheme(), url.hasQuery() ? QStringLiteral("***") : QString()));
-    if (url.scheme() != QLatin1String("velmora") || url.host() != QLatin1String("open"))
+    if (!writtenAsOpenLink(link))
         return;
     const QUrlQuery query(url);
     for (const auto& [name, value] : query.queryItems(QUrl::FullyDecoded)) {
@@ -56,6 +76,11 @@ void UrlSchemeHandler::handleURL(const QUrl& url) const
     }
     NotificationCenter::defaultCenter().post(QStringLiteral("URLSchemeReceived"), {},
                                              {{QStringLiteral("url"), url}});
+}
+
+void UrlSchemeHandler::handleURL(const QUrl& url) const
+{
+    handleURLText(url.toString(QUrl::FullyEncoded));
 }
 
 void UrlSchemeHandler::handleURLs(const QList<QUrl>& urls) const

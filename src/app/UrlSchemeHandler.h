@@ -9,6 +9,10 @@ namespace velmora {
 // the invitation code joined by ";", stored for the login page to pre-fill.
 class UrlSchemeHandler {
 public:
+    // A link as the desktop hands it over. Scheme and host must be written exactly "velmora" and
+    // "open": QUrl lower-cases both, so only the text can tell.
+    void handleURLText(const QString& text) const;
+    // A parsed link; its scheme and host are already lower-cased.
     void handleURL(const QUrl& url) const;
     void handleURLs(const QList<QUrl>& urls) const;
 };

@@ -50,12 +50,16 @@ TEST_F(UrlSchemeTest, StoresNameAndCodeOnlyForTwoParts)
         {"empty token", "velmora://open?token=", "", "", true},
         {"other host", "velmora://close?token=" + base64("a;b"), "", "", false},
         {"other scheme", "other://open?token=" + base64("a;b"), "", "", false},
+        // QUrl lower-cases scheme and host; the link must be written exactly.
+        {"upper-case host", "velmora://OPEN?token=" + base64("a;b"), "", "", false},
+        {"upper-case scheme", "Velmora://open?token=" + base64("a;b"), "", "", false},
+        {"path after host", "velmora://open/?token=" + base64("a;b"), "a", "b", true},
     };
     for (const UrlCase& c : cases) {
         SCOPED_TRACE(c.name);
         SystemCacheTools::removeAllCacheInUserDefault();
         urls.clear();
-        handler.handleURL(QUrl(c.url));
+        handler.handleURLText(c.url);
         EXPECT_EQ(stored("velmora_phone"), c.phone);
         EXPECT_EQ(stored("velmora_yqm"), c.code);
         EXPECT_EQ(urls.size(), c.posted ? 1 : 0);
@@ -88,7 +92,7 @@ TEST_F(UrlSchemeTest, SecondLaunchHandsItsUrlToTheRunningClient)
     sender.join();
     EXPECT_TRUE(sent);
     ASSERT_EQ(got, QStringList{url});
-    handler.handleURL(QUrl(got.first()));
+    handler.handleURLText(got.first());
     EXPECT_EQ(stored("velmora_phone"), "王五");
 
     platform::SingleInstance third(name);
