@@ -100,7 +100,12 @@ int runClient(int argc, char** argv)
     auto screensChanged = [] { VLOG_INFO(QStringLiteral("=====applicationDidChangeScreenParameters")); };
     QObject::connect(&app, &QGuiApplication::screenAdded, &delegate, screensChanged);
     QObject::connect(&app, &QGuiApplication::screenRemoved, &delegate, screensChanged);
-    app.setQuitOnLastWindowClosed(delegate.applicationShouldTerminateAfterLastWindowClosed());
+    // The delegate is asked when the last window has closed (logging runs by then); Qt reads its
+    // answer after this signal.
+    app.setQuitOnLastWindowClosed(true);
+    QObject::connect(&app, &QGuiApplication::lastWindowClosed, &delegate, [&app, &delegate] {
+        app.setQuitOnLastWindowClosed(delegate.applicationShouldTerminateAfterLastWindowClosed());
+    });
     // The login window observes the version reply, so it exists before the launch sequence asks.
     platform::DesktopUrlOpener browser;
     PendingDeviceCheck deviceCheck;
