@@ -90,6 +90,8 @@ public:
     static void showHint(const QString& text, double yOffset);
     static bool systemVersion11();
     static QString getVideoPath(const QString& name, const QString& ext);
+    // Everything on screen across the whole desktop; null when it cannot be captured. Main thread.
+    static QImage jieping();
 
     // --- environment probes (synchronous; they read files and the screen list, run nothing) ---
     // Whether any online display (ten at most) is not built in. Main thread.

@@ -1,6 +1,7 @@
 // The small image, text and id operations of UtilTools; each forwards to its own class.
 #include "util/UtilTools.h"
 
+#include "platform/screencapture/ScreenCapture.h"
 #include "runtime/Console.h"
 #include "util/CountdownText.h"
 #include "util/JsonText.h"
@@ -112,6 +113,11 @@ QString UtilTools::getVideoPath(const QString& name, const QString& ext)
 {
     const QString documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
     return QDir(documents).filePath(name + QLatin1Char('.') + ext);
+}
+
+QImage UtilTools::jieping()
+{
+    return platform::ScreenCapture::shared().captureDesktop();
 }
 
 }  // namespace velmora

@@ -2,8 +2,13 @@
 #include "util/UtilTools.h"
 #include "util/WatermarkImage.h"
 
+#include "common/WaitUntil.h"
+
 #include <QCoreApplication>
 #include <QDir>
+#include <QGuiApplication>
+#include <QScreen>
+#include <QWidget>
 #include <QPainter>
 #include <QProcess>
 #include <QStandardPaths>
@@ -130,6 +135,25 @@ TEST(UtilityWatermark, BackgroundSetsTheCanvasAndShowsFaintly)
     const QImage image = WatermarkImage::render(QString(), background);
     EXPECT_EQ(image.size(), QSize(300, 100));
     EXPECT_NEAR(qAlpha(image.pixel(5, 5)), 51, 2);  // 20 % of opaque
+}
+
+TEST(UtilityDesktopImage, SpansTheDesktopAndShowsItsWindows)
+{
+    QScreen* screen = QGuiApplication::primaryScreen();
+    ASSERT_NE(screen, nullptr);
+    const QRect desktop = screen->virtualGeometry();
+    QWidget window;
+    window.setWindowFlag(Qt::FramelessWindowHint);
+    window.setGeometry(desktop);
+    window.setStyleSheet(QStringLiteral("background: rgb(200, 30, 40);"));
+    window.setAutoFillBackground(true);
+    window.show();
+    QImage shot;
+    ASSERT_TRUE(test::waitUntil([&] {
+        shot = UtilTools::jieping();
+        return !shot.isNull() && shot.pixelColor(shot.width() / 2, shot.height() / 2) == QColor(200, 30, 40);
+    })) << "no capture of the window";
+    EXPECT_EQ(shot.size(), desktop.size() * screen->devicePixelRatio());
 }
 
 }  // namespace
