@@ -4,8 +4,8 @@
 #include "login/CheckRules.h"
 #include "login/CheckTexts.h"
 #include "network/gateway/NetRequestClass.h"
-#include "platform/processes/ProcessList.h"
 #include "platform/processkill/ProcessTerminator.h"
+#include "platform/windows/WindowList.h"
 #include "runtime/JsonRead.h"
 #include "runtime/NotificationCenter.h"
 #include "runtime/Scheduler.h"
@@ -104,18 +104,20 @@ void CheckPass::checkItem(int index)
 
 void CheckPass::closeAllApp(const QList<ProcessModel>& items)
 {
-    const QList<platform::RunningProcess> matching =
-        checkrules::matchingProcesses(platform::ProcessList::shared().runningProcesses(), items);
-    platform::ProcessTerminator& terminator = platform::ProcessTerminator::shared();
-    for (const platform::RunningProcess& process : matching) {
-        // There are no window numbers here: the process id stands in the first place as well.
+    const QList<platform::OnScreenWindow> windows = platform::WindowList::shared().onScreenWindows();
+    for (const platform::OnScreenWindow& window : windows) {
         VLOG_INFO(QStringLiteral("检测到的应用 uid == %1 ; pid == %2 ; name == %3")
-                      .arg(process.pid)
-                      .arg(process.pid)
-                      .arg(process.names.value(0)));
-        const platform::TerminateResult result = terminator.terminate(process.pid);
+                      .arg(window.number)
+                      .arg(window.pid)
+                      .arg(window.ownerName));
+    }
+    // Only programs with a window on screen are closed: a background process whose name happens
+    // to match is left alone.
+    platform::ProcessTerminator& terminator = platform::ProcessTerminator::shared();
+    for (const qint64 pid : checkrules::matchingWindowPids(windows, items)) {
+        const platform::TerminateResult result = terminator.terminate(pid);
         if (result != platform::TerminateResult::Sent)
-            VLOG_INFO(QStringLiteral("process %1 not ended: %2").arg(process.pid).arg(platform::describe(result)));
+            VLOG_INFO(QStringLiteral("process %1 not ended: %2").arg(pid).arg(platform::describe(result)));
     }
     requestFromSetver();
 }

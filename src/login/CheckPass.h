@@ -12,7 +12,8 @@ namespace velmora {
 
 // One environment check before the login, without the screen: fetches the forbidden programs,
 // adds the four local items and checks them one by one at the pace the examinee watches, then
-// reports what was found. The close action ends the matching programs and checks again.
+// reports what was found. The close action ends the programs of the matching windows and checks
+// again.
 class CheckPass : public QObject {
     Q_OBJECT
 public:
@@ -25,8 +26,8 @@ public:
 
     // Starts a new pass; whatever an earlier pass still had under way is dropped.
     void requestFromSetver();
-    // Ends the programs matching the items with SIGTERM (never the client, never another user's),
-    // then starts a new pass.
+    // Ends the programs whose on-screen windows match the items with SIGTERM (never the client,
+    // never another user's), then starts a new pass.
     void closeAllApp(const QList<ProcessModel>& items);
 
     const QList<ProcessModel>& dataArray() const { return m_dataArray; }

@@ -44,4 +44,20 @@ QList<platform::RunningProcess> matchingProcesses(const QList<platform::RunningP
     return matching;
 }
 
+QList<qint64> matchingWindowPids(const QList<platform::OnScreenWindow>& windows, const QList<ProcessModel>& items)
+{
+    QList<qint64> pids;
+    for (const platform::OnScreenWindow& window : windows) {
+        if (window.pid <= 0 || pids.contains(window.pid))
+            continue;
+        const QStringList owner{window.ownerName};
+        const bool matches = std::any_of(items.cbegin(), items.cend(), [&owner](const ProcessModel& item) {
+            return processMatchesItem(owner, item);
+        });
+        if (matches)
+            pids.append(window.pid);
+    }
+    return pids;
+}
+
 }  // namespace velmora::checkrules

@@ -2,6 +2,7 @@
 
 #include "models/ProcessModel.h"
 #include "platform/processes/ProcessList.h"
+#include "platform/windows/WindowList.h"
 
 #include <QList>
 
@@ -17,5 +18,9 @@ bool processMatchesItem(const QStringList& processNames, const ProcessModel& ite
 // The processes that match any of the items, each process id once, in list order.
 QList<platform::RunningProcess> matchingProcesses(const QList<platform::RunningProcess>& processes,
                                                   const QList<ProcessModel>& items);
+
+// The owning process ids of the windows whose owner name matches any of the items, each id once,
+// in window order. Windows that name no process are left out.
+QList<qint64> matchingWindowPids(const QList<platform::OnScreenWindow>& windows, const QList<ProcessModel>& items);
 
 }  // namespace velmora::checkrules

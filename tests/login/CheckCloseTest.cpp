@@ -1,6 +1,13 @@
+#include "common/FakeGateway.h"
+#include "common/VirtualTime.h"
+#include "login/CheckPass.h"
 #include "login/CheckRules.h"
+#include "network/clock/ServerClock.h"
+#include "network/gateway/NetRequestClass.h"
+#include "platform/processes/FakeProcessList.h"
 #include "platform/processkill/FakeProcessTerminator.h"
 #include "platform/processkill/LinuxProcessTerminator.h"
+#include "platform/windows/FakeWindowList.h"
 
 #include <QDir>
 #include <QFile>
@@ -97,26 +104,85 @@ TEST(ProcessTerminator, LinuxEndsOwnChildWithSigterm)
     EXPECT_EQ(platform::LinuxProcessTerminator().terminate(pid), TerminateResult::NotRunning);
 }
 
-// A process is ended when any of its names matches any item, each process once.
-TEST(CheckClose, MatchesProcessesByAnyNameAgainstEveryItem)
+// A window's process is ended when its owner name matches any item, each process once; a window
+// that names no process is never acted on.
+TEST(CheckClose, MatchesWindowOwnersAgainstEveryItem)
 {
     const QList<ProcessModel> items{
         {QStringLiteral("TeamViewer"), {}},
         {QStringLiteral("微信"), {QStringLiteral("WeChat"), QString(), QStringLiteral("wechat-bin")}},
         {QStringLiteral("虚拟机"), {}},
     };
-    const QList<platform::RunningProcess> processes{
-        {10, {QStringLiteral("bash")}},
-        {11, {QStringLiteral("TeamViewer_Desk"), QStringLiteral("TeamViewer")}},
-        {12, {QStringLiteral("wine"), QStringLiteral("WeChatApp")}},  // contains a program name
-        {13, {QStringLiteral("Team")}},                                // contained in an item name
-        {14, {QStringLiteral("teamviewer")}},                          // case differs
-        {11, {QStringLiteral("TeamViewer")}},                          // listed twice
+    const QList<platform::OnScreenWindow> windows{
+        {1, 10, QStringLiteral("bash")},
+        {2, 11, QStringLiteral("TeamViewer_Desk")},
+        {3, 12, QStringLiteral("WeChatApp")},   // contains a program name
+        {4, 13, QStringLiteral("Team")},        // contained in an item name
+        {5, 14, QStringLiteral("teamviewer")},  // case differs
+        {6, 11, QStringLiteral("TeamViewer")},  // a second window of the same process
+        {7, 0, QStringLiteral("TeamViewer")},   // no process named
+        {8, 15, QStringLiteral("虚拟机助手")},  // local items take part like any other name
+        {9, 16, QString()},                     // no owner name
     };
-    QList<qint64> pids;
-    for (const platform::RunningProcess& process : checkrules::matchingProcesses(processes, items))
-        pids << process.pid;
-    EXPECT_EQ(pids, (QList<qint64>{11, 12, 13}));
+    EXPECT_EQ(checkrules::matchingWindowPids(windows, items), (QList<qint64>{11, 12, 13, 15}));
+}
+
+class CheckCloseAction : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        terminator.setIdentity(kUser, kClientPid);
+        platform::WindowList::setShared(&windows);
+        platform::ProcessList::setShared(&processes);
+        platform::ProcessTerminator::setShared(&terminator);
+        NetRequestClass::setBackend(&gateway);
+        ServerClock::shared().reset();
+    }
+    void TearDown() override
+    {
+        ServerClock::shared().reset();
+        NetRequestClass::setBackend(nullptr);
+        platform::ProcessTerminator::setShared(nullptr);
+        platform::ProcessList::setShared(nullptr);
+        platform::WindowList::setShared(nullptr);
+    }
+
+    test::VirtualTime time;
+    test::FakeGateway gateway;
+    platform::FakeWindowList windows;
+    platform::FakeProcessList processes;
+    platform::FakeProcessTerminator terminator;
+};
+
+// Only processes with a matching window on screen are signalled: a background shell that the
+// two-way substring rule matches ("sh" is part of "ScreenFlash") keeps running, and so does the
+// client behind its own window.
+TEST_F(CheckCloseAction, SignalsWindowOwnersOnlyThenStartsANewPass)
+{
+    processes.setProcesses({{501, {QStringLiteral("TeamViewer")}},
+                            {777, {QStringLiteral("sh")}},
+                            {778, {QStringLiteral("TeamViewer_Service")}},
+                            {kClientPid, {QStringLiteral("velmora")}}});
+    for (const qint64 pid : {501, 777, 778})
+        terminator.addProcess(pid, kUser);
+    terminator.addProcess(kClientPid, kUser);
+    windows.setWindows({{0x400001, 501, QStringLiteral("TeamViewer")},
+                        {0x400002, 501, QStringLiteral("TeamViewer")},
+                        {0x600001, 0, QStringLiteral("TeamViewer")},
+                        {0x800001, kClientPid, QStringLiteral("velmora")}});
+    const QList<ProcessModel> items{{QStringLiteral("TeamViewer"), {}},
+                                    {QStringLiteral("ScreenFlash"), {}},
+                                    {QStringLiteral("velmora"), {}}};
+
+    CheckPass pass;
+    int passes = 0;
+    QObject::connect(&pass, &CheckPass::passStarted, [&passes] { ++passes; });
+    pass.closeAllApp(items);
+
+    EXPECT_EQ(windows.reads(), 1);
+    EXPECT_EQ(terminator.sent(), (QList<platform::FakeProcessTerminator::Sent>{{501, SIGTERM}}));
+    EXPECT_EQ(passes, 1);
+    EXPECT_TRUE(gateway.hasPending()) << "the new pass asks for the server time";
 }
 
 }  // namespace

@@ -13,6 +13,7 @@
 #include "platform/processes/FakeProcessList.h"
 #include "platform/processkill/FakeProcessTerminator.h"
 #include "platform/virtualmachine/FakeVirtualMachineProbe.h"
+#include "platform/windows/FakeWindowList.h"
 #include "runtime/DeploymentConfig.h"
 #include "runtime/NotificationCenter.h"
 #include "support/SystemCacheTools.h"
@@ -86,6 +87,7 @@ protected:
         platform::DiskSpace::setShared(&disk);
         platform::ProcessList::setShared(&processes);
         platform::ProcessTerminator::setShared(&terminator);
+        platform::WindowList::setShared(&windows);
         NetRequestClass::setBackend(&gateway);
         ServerClock::shared().reset();
         m_alertToken = NotificationCenter::defaultCenter().addObserver(
@@ -97,6 +99,7 @@ protected:
         m_alertToken.reset();
         ServerClock::shared().reset();
         NetRequestClass::setBackend(nullptr);
+        platform::WindowList::setShared(nullptr);
         platform::ProcessTerminator::setShared(nullptr);
         platform::ProcessList::setShared(nullptr);
         platform::DiskSpace::setShared(nullptr);
@@ -162,6 +165,7 @@ protected:
     platform::FakeDiskSpace disk;
     platform::FakeProcessList processes;
     platform::FakeProcessTerminator terminator;
+    platform::FakeWindowList windows;
     RecordingDelegate delegate;
     QList<QVariantMap> alerts;
     std::unique_ptr<CheckViewController> page;
@@ -230,6 +234,9 @@ TEST_F(CheckPage, FindingsShowSummaryAndCloseEndsThemThenCheckAgainIsClean)
                             {502, {QStringLiteral("wine"), QStringLiteral("WeChatApp")}}});
     for (const qint64 pid : {300, 501, 502})
         terminator.addProcess(pid, kUser);
+    windows.setWindows({{0x200001, 300, QStringLiteral("bash")},
+                        {0x400001, 501, QStringLiteral("TeamViewer")},
+                        {0x600001, 502, QStringLiteral("WeChatApp")}});
     disk.setFreeBytes(kLowSpace);
     openWithList(R"({"code":200,"data":[{"name":"TeamViewer"},{"name":"微信","programName":"WeChat;;WeChatApp"}]})");
     runAllRows();
@@ -251,6 +258,7 @@ TEST_F(CheckPage, FindingsShowSummaryAndCloseEndsThemThenCheckAgainIsClean)
     EXPECT_FALSE(page->closedBtn()->isVisibleTo(page.get()));
 
     processes.setProcesses({{300, {QStringLiteral("bash")}}});
+    windows.setWindows({{0x200001, 300, QStringLiteral("bash")}});
     disk.setFreeBytes(525336576);  // exactly the limit is enough
     answer(R"({"code":200,"data":[{"name":"TeamViewer"},{"name":"微信","programName":"WeChat;;WeChatApp"}]})");
     runAllRows();
