@@ -25,25 +25,6 @@ bool processMatchesItem(const QStringList& processNames, const ProcessModel& ite
     return environment::entryIsRunning(processNames, item.name, item.programNames.join(QLatin1Char(';')));
 }
 
-QList<platform::RunningProcess> matchingProcesses(const QList<platform::RunningProcess>& processes,
-                                                  const QList<ProcessModel>& items)
-{
-    QList<platform::RunningProcess> matching;
-    QList<qint64> pids;
-    for (const platform::RunningProcess& process : processes) {
-        if (pids.contains(process.pid))
-            continue;
-        const bool matches = std::any_of(items.cbegin(), items.cend(), [&process](const ProcessModel& item) {
-            return processMatchesItem(process.names, item);
-        });
-        if (matches) {
-            matching.append(process);
-            pids.append(process.pid);
-        }
-    }
-    return matching;
-}
-
 QList<qint64> matchingWindowPids(const QList<platform::OnScreenWindow>& windows, const QList<ProcessModel>& items)
 {
     QList<qint64> pids;

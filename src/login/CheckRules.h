@@ -15,10 +15,6 @@ bool isItemFound(const ProcessModel& item);
 // Whether one of a process's names matches the item by the process rule.
 bool processMatchesItem(const QStringList& processNames, const ProcessModel& item);
 
-// The processes that match any of the items, each process id once, in list order.
-QList<platform::RunningProcess> matchingProcesses(const QList<platform::RunningProcess>& processes,
-                                                  const QList<ProcessModel>& items);
-
 // The owning process ids of the windows whose owner name matches any of the items, each id once,
 // in window order. Windows that name no process are left out.
 QList<qint64> matchingWindowPids(const QList<platform::OnScreenWindow>& windows, const QList<ProcessModel>& items);
