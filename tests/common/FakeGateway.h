@@ -3,6 +3,7 @@
 #include "network/gateway/GatewayBackend.h"
 
 #include <QCoreApplication>
+#include <QList>
 #include <QStringList>
 
 #include <deque>
@@ -18,21 +19,24 @@ public:
         ErrorCallback onFailure;
     };
 
-    void send(HttpMethod, const QString& url, const Headers&, const QByteArray&, BodyCallback onBody,
+    void send(HttpMethod, const QString& url, const Headers&, const QByteArray& body, BodyCallback onBody,
               ErrorCallback onFailure) override
     {
         urls << url;
+        bodies << body;
         m_pending.push_back({url, std::move(onBody), std::move(onFailure)});
     }
     void cancelAll() override { m_pending.clear(); }
 
     bool hasPending() const { return !m_pending.empty(); }
+    int pendingCount() const { return static_cast<int>(m_pending.size()); }
     // Answers the oldest request with a body.
     void answer(const QByteArray& body) { take().onBody(body); }
-    // Fails the oldest request.
-    void fail(int code) { take().onFailure(NetError{code, 0, QStringLiteral("fake failure")}); }
+    // Fails the oldest request (a refused connection unless told otherwise).
+    void fail(int code = -1004) { take().onFailure(NetError{code, 0, QStringLiteral("fake failure")}); }
 
     QStringList urls;
+    QList<QByteArray> bodies;
 
 private:
     Pending take()

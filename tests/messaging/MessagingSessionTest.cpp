@@ -79,7 +79,7 @@ protected:
     {
         observers.clear();
         session.reset();
-        test::settleEvents();
+        test::settle();
         ServerClock::shared().reset();
         NetRequestClass::setBackend(nullptr);
     }
@@ -124,7 +124,7 @@ protected:
     test::VirtualTime time;
     test::LoopbackWsServer server;
     test::LoopbackDeployment deployment{server.host()};
-    test::HeldGateway gateway;
+    test::FakeGateway gateway;
     test::RecordingToaster toaster;
     RecordingHost host;
     std::shared_ptr<ExamBasePapersModel> paper = std::make_shared<ExamBasePapersModel>();
@@ -274,7 +274,7 @@ TEST_F(MessagingSessionTest, KickClosesTheChannelForGoodAlertsAndReports)
     session->vzWebSocketDidReceiveMessage(R"({"method":"kick"})");
     EXPECT_EQ(host.alerts, QStringList{QStringLiteral("提示|您的账号在其它地方登录|tip_warn|1")});
     ASSERT_TRUE(test::waitUntil([&] { return server.liveCount() == 0; }));
-    test::settleEvents();
+    test::settle();
     ASSERT_EQ(gateway.urls.size(), 1);
     EXPECT_TRUE(gateway.urls.first().contains("examinee/web/examinee/log"));
     EXPECT_EQ(test::parseObject(QString::fromUtf8(gateway.bodies.first())),
@@ -291,13 +291,13 @@ TEST_F(MessagingSessionTest, RefusedTokenRenewsTheLoginAndReplacesTheClient)
     join();
     VZWebSocket* first = session->webSocket();
     session->vzWebSocketDidReceiveMessage(R"({"method":"auth","code":402})");
-    test::settleEvents();
+    test::settle();
     ASSERT_EQ(gateway.pendingCount(), 1);
     EXPECT_TRUE(gateway.urls.last().contains("examinee/web/examinee/exam/countdown?"));
     EXPECT_TRUE(gateway.urls.last().contains("paperId=P77"));
     EXPECT_TRUE(gateway.urls.last().contains("timeType=0"));
     gateway.answer(R"({"code":200,"data":{}})");
-    test::settleEvents();
+    test::settle();
     ASSERT_EQ(gateway.pendingCount(), 1);
     EXPECT_TRUE(gateway.urls.last().contains("examinee/api/websocket/auth?"));
 
@@ -329,13 +329,13 @@ TEST_F(MessagingSessionTest, RenewalRefusedShowsTheMessageAndKeepsTheOldLogin)
         VZWebSocket* client = session->webSocket();
         toaster.clear();
         session->vzWebSocketDidReceiveMessage(R"({"method":"auth","code":402})");
-        test::settleEvents();
+        test::settle();
         if (refusedStep == 1) {
             gateway.answer(R"({"code":200})");
-            test::settleEvents();
+            test::settle();
         }
         gateway.answer(R"({"code":206,"msg":"考试已结束"})");
-        test::settleEvents();
+        test::settle();
         EXPECT_EQ(toaster.lines(), QStringList{QStringLiteral("考试已结束")});
         EXPECT_EQ(gateway.pendingCount(), 0);
         EXPECT_FALSE(session->relogin().retryPending());
@@ -348,36 +348,36 @@ TEST_F(MessagingSessionTest, RenewalRetriesAfterTransportFailuresWithGrowingDela
 {
     join();
     session->vzWebSocketDidReceiveMessage(R"({"method":"auth","code":402})");
-    test::settleEvents();
+    test::settle();
     ASSERT_EQ(gateway.pendingCount(), 1);
 
     for (const auto delay : {1s, 2s, 4s, 8s, 16s, 30s, 30s}) {
         SCOPED_TRACE(delay.count());
         gateway.fail();
-        test::settleEvents();
+        test::settle();
         time.scheduler.advance(delay - 1ms);
-        test::settleEvents();
+        test::settle();
         ASSERT_EQ(gateway.pendingCount(), 0);
         time.scheduler.advance(1ms);
-        test::settleEvents();
+        test::settle();
         ASSERT_EQ(gateway.pendingCount(), 1);
         EXPECT_TRUE(gateway.urls.last().contains("exam/countdown?"));
     }
 
     // A failure of the second request starts again from the countdown check.
     gateway.answer(R"({"code":200})");
-    test::settleEvents();
+    test::settle();
     EXPECT_TRUE(gateway.urls.last().contains("websocket/auth?"));
     gateway.fail();
-    test::settleEvents();
+    test::settle();
     time.scheduler.advance(30s);
-    test::settleEvents();
+    test::settle();
     ASSERT_EQ(gateway.pendingCount(), 1);
     EXPECT_TRUE(gateway.urls.last().contains("exam/countdown?"));
 
     // A fresh refusal renews at once and starts the delays over.
     session->vzWebSocketDidReceiveMessage(R"({"method":"auth","code":402})");
-    test::settleEvents();
+    test::settle();
     EXPECT_EQ(gateway.pendingCount(), 2);
     EXPECT_EQ(session->relogin().nextRetryDelay(), 1s);
 }

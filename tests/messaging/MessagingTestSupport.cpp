@@ -57,12 +57,6 @@ QJsonObject parseObject(const QString& text)
     return QJsonDocument::fromJson(text.toUtf8()).object();
 }
 
-void settleEvents()
-{
-    for (int i = 0; i < 20; ++i)
-        QCoreApplication::processEvents();
-}
-
 void quietPeriod()
 {
     QEventLoop loop;
