@@ -1,6 +1,7 @@
 #include "network/clock/ServerClock.h"
 
 #include "common/FakeGateway.h"
+#include "common/RecordingToaster.h"
 #include "network/gateway/NetRequestClass.h"
 #include "platform/clock/FakeSystemClock.h"
 #include "runtime/DeploymentConfig.h"
@@ -21,13 +22,6 @@ namespace {
 constexpr qint64 kServerMillis = 1700000000123;
 const QString kBase = QStringLiteral("https://gw.test/");
 
-class RecordingToaster final : public Toaster {
-public:
-    void showText(const QString& text, QObject*) override { shown << text; }
-    void showIcon(const QString& text, const QString& icon, QObject*) override { shown << icon + ":" + text; }
-    QStringList shown;
-};
-
 QByteArray timeReply(qint64 millis)
 {
     return QStringLiteral(R"({"code":200,"msg":"ok","data":{"time":%1}})").arg(millis).toUtf8();
@@ -46,14 +40,12 @@ protected:
         DeploymentConfig::setCurrent(config);
         platform::SystemClock::setShared(&clock);
         NetRequestClass::setBackend(&gateway);
-        Toaster::setShared(&toaster);
         ServerClock::shared().reset();
         clock.setUptimeSeconds(1000);
     }
     void TearDown() override
     {
         ServerClock::shared().reset();
-        Toaster::setShared(nullptr);
         NetRequestClass::setBackend(nullptr);
         platform::SystemClock::setShared(nullptr);
         DeploymentConfig::setCurrent(m_savedConfig);
@@ -77,7 +69,7 @@ protected:
 
     platform::FakeSystemClock clock;
     test::FakeGateway gateway;
-    RecordingToaster toaster;
+    test::RecordingToaster toaster;
 
 private:
     QTemporaryDir m_dir;
@@ -99,14 +91,14 @@ TEST_F(ServerClockTest, SynchronisesOnceThenAdvancesWithWholeSecondsOfUptime)
     EXPECT_EQ(serverTime, QString::number(kServerMillis + 61000));
     EXPECT_DOUBLE_EQ(UtilTools::dateOfNow(), 61.0);
     EXPECT_EQ(gateway.urls.size(), 1);
-    EXPECT_TRUE(toaster.shown.isEmpty());
+    EXPECT_TRUE(toaster.shown().isEmpty());
 }
 
 TEST_F(ServerClockTest, FailedFetchYieldsMissingTimeAndFetchesAgainNextTime)
 {
     EXPECT_EQ(timestampAnswered(std::nullopt), "-1001");
     EXPECT_FALSE(ServerClock::shared().isSynchronised());
-    EXPECT_TRUE(toaster.shown.contains("input_warn:您当前网络不佳！"));
+    EXPECT_TRUE(toaster.lines().contains("[input_warn] 您当前网络不佳！"));
 
     EXPECT_EQ(timestampAnswered(timeReply(kServerMillis)), QString::number(kServerMillis));
     EXPECT_EQ(gateway.urls.size(), 2);
@@ -126,12 +118,12 @@ TEST_F(ServerClockTest, RepliesWithoutTrustworthyTimeDoNotSynchronise)
     };
     for (const QByteArray& reply : replies) {
         SCOPED_TRACE(reply.toStdString());
-        toaster.shown.clear();
+        toaster.clear();
         const int before = gateway.urls.size();
         EXPECT_EQ(timestampAnswered(reply), "-1001");
         EXPECT_EQ(gateway.urls.size(), before + 1);
         EXPECT_FALSE(ServerClock::shared().isSynchronised());
-        EXPECT_EQ(toaster.shown, QStringList{"input_warn:您当前网络不佳！"});
+        EXPECT_EQ(toaster.lines(), QStringList{"[input_warn] 您当前网络不佳！"});
     }
 }
 
