@@ -3,6 +3,7 @@
 
 #include "common/RecordingToaster.h"
 #include "common/WaitUntil.h"
+#include "common/WidgetTesting.h"
 
 #include "DeploymentWriter.h"
 #include "Scenario.h"
@@ -135,9 +136,7 @@ void type(QLineEdit* field, const QString& text)
 
 QString screenshotPath(const QString& name)
 {
-    const QString dir = QCoreApplication::applicationDirPath() + QStringLiteral("/screenshots");
-    QDir().mkpath(dir);
-    return dir + QStringLiteral("/e2e_") + name + QStringLiteral(".png");
+    return test::screenshotPath(QStringLiteral("e2e_") + name + QStringLiteral(".png"));
 }
 
 // The window as the X server shows it now, saved under the build folder.
@@ -340,7 +339,8 @@ TEST_F(WayInTest, CleanMachineLogsInAndHandsTheExamOver)
     click(join);
     ASSERT_TRUE(waitUntil([&] { return qobject_cast<LoginViewController*>(login->contentView()) != nullptr; }))
         << "the join button did not lead to the login page";
-    EXPECT_TRUE(join.isNull()) << "the check page is released";
+    // Released with deleteLater, so on a later loop turn.
+    EXPECT_TRUE(waitUntil([&] { return join.isNull(); })) << "the check page is released";
     auto* page = qobject_cast<LoginViewController*>(login->contentView());
     const standin::Scenario& scenario = server->scenario();
     type(page->phoneText(), scenario.loginName);

@@ -4,6 +4,7 @@
 #include "common/FakeGateway.h"
 #include "common/RecordingToaster.h"
 #include "common/VirtualTime.h"
+#include "common/WidgetTesting.h"
 #include "login/CheckView.h"
 #include "network/clock/ServerClock.h"
 #include "network/gateway/NetRequestClass.h"
@@ -151,9 +152,7 @@ protected:
 
     void saveScreenshot(const QString& name)
     {
-        const QString dir = QCoreApplication::applicationDirPath() + QStringLiteral("/screenshots");
-        QDir().mkpath(dir);
-        ASSERT_TRUE(page->grab().save(dir + u'/' + name));
+        ASSERT_TRUE(page->grab().save(test::screenshotPath(name)));
     }
 
     test::VirtualTime time;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "common/WidgetTesting.h"
+
 #include "common/LoopbackHttpServer.h"
 #include "common/RecordingToaster.h"
 #include "common/WaitUntil.h"
@@ -103,21 +105,6 @@ inline void pressKey(QWidget* widget, Qt::Key key)
     QApplication::sendEvent(widget, &press);
 }
 
-inline void clickCentre(QWidget* widget)
-{
-    const QPointF centre = QRectF(widget->rect()).center();
-    const QPointF global = widget->mapToGlobal(centre);
-    QMouseEvent press(QEvent::MouseButtonPress, centre, global, Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
-    QApplication::sendEvent(widget, &press);
-    QMouseEvent release(QEvent::MouseButtonRelease, centre, global, Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
-    QApplication::sendEvent(widget, &release);
-}
 
-inline QString screenshotPath(const QString& name)
-{
-    const QString dir = QCoreApplication::applicationDirPath() + QStringLiteral("/screenshots");
-    QDir().mkpath(dir);
-    return dir + QLatin1Char('/') + name;
-}
 
 }  // namespace velmora::test

@@ -3,6 +3,7 @@
 #include "util/WatermarkImage.h"
 
 #include "common/WaitUntil.h"
+#include "common/WidgetTesting.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -124,8 +125,7 @@ TEST(UtilityWatermark, DrawsTheTitleInWhiteInsideItsRect)
     QImage shown(threeLines.size(), QImage::Format_RGB32);
     shown.fill(QColor(0x30, 0x38, 0x40));
     QPainter(&shown).drawImage(0, 0, threeLines);
-    QDir().mkpath(QCoreApplication::applicationDirPath() + QStringLiteral("/screenshots"));
-    shown.save(QCoreApplication::applicationDirPath() + QStringLiteral("/screenshots/watermark.png"));
+    shown.save(test::screenshotPath(QStringLiteral("watermark.png")));
 }
 
 TEST(UtilityWatermark, BackgroundSetsTheCanvasAndShowsFaintly)

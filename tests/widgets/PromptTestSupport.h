@@ -1,5 +1,7 @@
 #pragma once
 
+#include "common/WidgetTesting.h"
+
 #include <QApplication>
 #include <QCoreApplication>
 #include <QDir>
@@ -9,16 +11,7 @@
 
 namespace velmora::testing {
 
-// A left click at the centre of a widget: press and release, as the pointer would.
-inline void clickCentre(QWidget* widget)
-{
-    const QPointF centre = QRectF(widget->rect()).center();
-    const QPointF global = widget->mapToGlobal(centre);
-    QMouseEvent press(QEvent::MouseButtonPress, centre, global, Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
-    QApplication::sendEvent(widget, &press);
-    QMouseEvent release(QEvent::MouseButtonRelease, centre, global, Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
-    QApplication::sendEvent(widget, &release);
-}
+using test::clickCentre;
 
 inline void pressEscape(QWidget* widget)
 {
@@ -35,9 +28,7 @@ inline void flushDeletes()
 // Writes a picture of the widget under the test binary's folder, for a look by eye.
 inline bool saveScreenshot(QWidget* widget, const QString& name)
 {
-    const QString dir = QCoreApplication::applicationDirPath() + QStringLiteral("/screenshots");
-    QDir().mkpath(dir);
-    return widget->grab().save(dir + QLatin1Char('/') + name + QStringLiteral(".png"));
+    return widget->grab().save(test::screenshotPath(name + QStringLiteral(".png")));
 }
 
 }  // namespace velmora::testing

@@ -4,6 +4,7 @@
 #include "widgets/PNLabel.h"
 #include "widgets/ThreeStateButton.h"
 #include "widgets/UiTheme.h"
+#include "common/WidgetTesting.h"
 
 #include <QApplication>
 #include <QDir>
@@ -16,13 +17,6 @@
 using namespace velmora;
 
 namespace {
-
-QString screenshotPath(const QString& name)
-{
-    const QString dir = QCoreApplication::applicationDirPath() + QStringLiteral("/screenshots");
-    QDir().mkpath(dir);
-    return dir + u'/' + name;
-}
 
 // Four buttons, one per look, styled the way the pages style them, and two labels; saved under the
 // build folder for a look by eye, and checked where the colours must be exact.
@@ -70,7 +64,7 @@ TEST(Screenshots, ButtonLooksAndLabels)
     wrapped->setBackgroundColor(QColor(0, 0, 0, 178));
 
     const QImage shot = panel.grab().toImage();
-    ASSERT_TRUE(shot.save(screenshotPath(QStringLiteral("buttons_and_labels.png"))));
+    ASSERT_TRUE(shot.save(test::screenshotPath(QStringLiteral("buttons_and_labels.png"))));
 
     const QPoint origin = buttons[0]->geometry().topLeft();
     // Inside the normal button, left of its title: the normal background.
@@ -109,7 +103,7 @@ TEST(Screenshots, Icons)
         x += size.width() + 16;
     }
     painter.end();
-    ASSERT_TRUE(sheet.save(screenshotPath(QStringLiteral("icons.png"))));
+    ASSERT_TRUE(sheet.save(test::screenshotPath(QStringLiteral("icons.png"))));
 }
 
 }  // namespace
