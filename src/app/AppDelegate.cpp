@@ -20,6 +20,10 @@ namespace velmora {
 namespace {
 AppDelegate* g_shared = nullptr;
 
+// The exit waits this long at most for the log to be written; a second launch meanwhile would hand
+// itself to a client that is on its way out.
+constexpr std::chrono::seconds kLogWaitAtExit{2};
+
 // Reads a userInfo number the way the senders write it: a number or numeric text, else 0.
 qint64 numberOf(const QVariant& value)
 {
@@ -98,7 +102,7 @@ void AppDelegate::applicationWillTerminate()
         m_platform.relauncher.launchNewInstance();
     }
     if (auto* logs = logging::ZRLogManager::running())
-        logs->flush();
+        logs->flush(kLogWaitAtExit);
 }
 
 void AppDelegate::terminate()
@@ -187,10 +191,10 @@ void AppDelegate::addNoti()
     observe("appdelegate_refreshToken", [this](const Notification&) { m_tokenRefresher.start(); });
     observe("appdelegate_refreshToken_stop", [this](const Notification&) { m_tokenRefresher.stop(); });
     observe("initCOS", [this](const Notification& n) {
-        m_cosUploads.initCOS(n.object.value<std::shared_ptr<CosModel>>());
+        m_cosUploads->initCOS(n.object.value<std::shared_ptr<CosModel>>());
     });
     observe("cos_uploadByFile", [this](const Notification& n) {
-        m_cosUploads.uploadByFile(n.object.toByteArray(), n.userInfo);
+        m_cosUploads->uploadByFile(n.object.toByteArray(), n.userInfo);
     });
     observe("appdelegate_alertString", [this](const Notification& n) {
         const QVariantMap& info = n.userInfo;

@@ -177,6 +177,34 @@ TEST_F(LogFiles, DeletesOldestFilesBeyondTheDiskQuota)
     EXPECT_TRUE(QFile::exists(QDir(logsFolder()).filePath(QStringLiteral("big.txt"))));
 }
 
+TEST_F(LogFiles, AFloodOfLargeRepliesKeepsTheEarlierFilesAndTheLaunchLines)
+{
+    ASSERT_TRUE(QDir().mkpath(logsFolder()));
+    const QStringList earlier = {QStringLiteral("2024.12.28-09.00.00.log"), QStringLiteral("2024.12.29-09.00.00.log")};
+    for (const QString& name : earlier)
+        writeFile(QDir(logsFolder()).filePath(name), 0, "2024-12-29 09:00:00 +0000[ZR]Infoexam-1\nhanded over\n");
+
+    auto manager = makeManager();
+    manager->addFileLogger();
+    manager->log(Info, "applicationDidFinishLaunching", 75, QStringLiteral("当前版本=1.0"));
+    // One reply of 10 MB, then a stream of smaller large ones.
+    manager->log(Info, "handleBody", 80, QStringLiteral("examInfo===GET 请求返回的数据===") + QString(10 * 1024 * 1024, u'x'));
+    const QString large = QString(512 * 1024, u'y');
+    for (int i = 0; i < 30; ++i)
+        manager->log(Info, "handleBody", 80, large);
+    manager->flush();
+
+    const QStringList files = names(manager->filePaths());
+    for (const QString& name : earlier)
+        EXPECT_TRUE(files.contains(name)) << qPrintable(name);
+    QByteArray all;
+    for (const QString& path : manager->filePaths())
+        all += contents(path);
+    EXPECT_TRUE(all.contains("当前版本=1.0"));
+    EXPECT_TRUE(all.contains("[cut: 10485785 characters in all]"));
+    EXPECT_EQ(all.count("[cut: 524288 characters in all]"), 30);
+}
+
 TEST_F(LogFiles, UnwritableFolderDropsFileOutputButNotTheOSLog)
 {
     const QString blocker = dir.filePath(QStringLiteral("not-a-folder"));

@@ -7,6 +7,8 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 
+#include <future>
+
 namespace velmora::logging::test {
 namespace {
 
@@ -100,6 +102,54 @@ TEST_F(LogManager, ReplyWithLoginTokenAndStorageSecretIsLoggedWithoutThem)
         EXPECT_EQ(written.count(QStringLiteral("张三")), 2);
         EXPECT_EQ(written.count(QStringLiteral("1700000000")), 2);
     }
+}
+
+// A system log that hangs (a stuck disk, a slow daemon) until it is released.
+class StuckLines final : public spdlog::sinks::base_sink<std::mutex> {
+public:
+    explicit StuckLines(std::shared_future<void> gate) : m_gate(std::move(gate)) {}
+
+protected:
+    void sink_it_(const spdlog::details::log_msg&) override { m_gate.wait(); }
+    void flush_() override {}
+
+private:
+    std::shared_future<void> m_gate;
+};
+
+TEST_F(LogManager, FlushWaitsOnlyAsLongAsAllowedForAStuckLogger)
+{
+    std::promise<void> release;
+    ZRLogManager::Options options;
+    options.logsBaseFolder = dir.path();
+    options.makeOSSink = [gate = release.get_future().share()] { return std::make_shared<StuckLines>(gate); };
+    auto manager = std::make_unique<ZRLogManager>(std::move(options));
+    manager->addOSLogger();
+    manager->log(Info, "applicationWillTerminate", 1, QStringLiteral("=====applicationWillTerminate"));
+
+    EXPECT_FALSE(manager->flush(std::chrono::milliseconds(0)));
+    release.set_value();
+    EXPECT_TRUE(manager->flush(std::chrono::seconds(60)));
+}
+
+TEST_F(LogManager, LongMessagesAreCutWithTheirLengthNotedAndSecretsHiddenUpToTheCut)
+{
+    auto manager = makeManager();
+    manager->addOSLogger();
+    const QString big = QStringLiteral("reply=") + QString(200000, u'x');
+    const QString cutInSecret = QStringLiteral(R"({"logintoken":")") + QString(200000, u'S') + QStringLiteral(R"("})");
+    manager->log(Info, "f", 1, big);
+    manager->log(Info, "f", 2, cutInSecret);
+    manager->log(Info, "f", 3, QString(ZRLogManager::kMaxMessageLength, u'y'));
+    manager->flush();
+
+    const std::vector<std::string> messages = osLines->messages();
+    ASSERT_EQ(messages.size(), 3u);
+    EXPECT_EQ(QString::fromStdString(messages[0]),
+              big.left(ZRLogManager::kMaxMessageLength) + QStringLiteral("… [cut: 200006 characters in all]"));
+    EXPECT_EQ(QString::fromStdString(messages[1]),
+              QStringLiteral(R"({"logintoken":"***… [cut: 200017 characters in all])"));
+    EXPECT_EQ(messages[2], std::string(ZRLogManager::kMaxMessageLength, 'y'));  // at the bound: whole
 }
 
 TEST_F(LogManager, LogStatementsReachTheSharedInstanceOnceStarted)

@@ -26,7 +26,7 @@ ZRLogManager::ZRLogManager() : ZRLogManager(Options{}) {}
 ZRLogManager::ZRLogManager(Options options)
     : m_options(std::move(options)),
       m_sinks(std::make_shared<spdlog::sinks::dist_sink_mt>()),
-      m_logger("velmora", m_sinks),
+      m_logger(std::make_shared<spdlog::logger>("velmora", m_sinks)),
       m_worker(std::make_unique<LogWorker>())
 {
     if (!m_options.clock)
@@ -36,7 +36,7 @@ ZRLogManager::ZRLogManager(Options options)
             return std::make_shared<spdlog::sinks::syslog_sink_mt>(program_invocation_short_name, LOG_PID, LOG_USER, true);
         };
     }
-    m_logger.set_level(spdlog::level::trace);
+    m_logger->set_level(spdlog::level::trace);
 }
 
 ZRLogManager::~ZRLogManager()
@@ -134,18 +134,37 @@ void ZRLogManager::log(unsigned level, const char* function, int line, const QSt
     if (!isEmitted(level, m_mask.load()))
         return;
     const qint64 millis = m_options.clock().toMSecsSinceEpoch();
-    m_worker->post([this, level, function = std::string(function ? function : ""), line, message, millis] {
-        const QByteArray text = redact(message).toUtf8();
+    const qsizetype fullLength = message.size();
+    QString kept = message;
+    if (fullLength > kMaxMessageLength) {
+        qsizetype cut = kMaxMessageLength;
+        if (message.at(cut - 1).isHighSurrogate())
+            --cut;
+        kept.truncate(cut);
+    }
+    m_worker->post([logger = m_logger, level, function = std::string(function ? function : ""), line,
+                    kept = std::move(kept), fullLength, millis] {
+        // Redacted before the note goes on: a value the cut went through is hidden up to the cut.
+        QString redacted = redact(kept);
+        if (fullLength > kept.size())
+            redacted += QStringLiteral("… [cut: %1 characters in all]").arg(fullLength);
+        const QByteArray text = redacted.toUtf8();
         const spdlog::log_clock::time_point time{std::chrono::milliseconds(millis)};
-        m_logger.log(time, spdlog::source_loc{"", line, function.c_str()}, spdlogLevelFor(level),
-                     spdlog::string_view_t(text.constData(), static_cast<size_t>(text.size())));
+        logger->log(time, spdlog::source_loc{"", line, function.c_str()}, spdlogLevelFor(level),
+                    spdlog::string_view_t(text.constData(), static_cast<size_t>(text.size())));
     });
 }
 
 void ZRLogManager::flush()
 {
-    m_worker->post([this] { m_logger.flush(); });
+    m_worker->post([logger = m_logger] { logger->flush(); });
     m_worker->drain();
+}
+
+bool ZRLogManager::flush(std::chrono::milliseconds within)
+{
+    const LogWorker::Clock::time_point deadline = LogWorker::Clock::now() + within;
+    return m_worker->postUntil([logger = m_logger] { logger->flush(); }, deadline) && m_worker->drainUntil(deadline);
 }
 
 }  // namespace velmora::logging

@@ -10,6 +10,7 @@
 #include <QStringList>
 
 #include <atomic>
+#include <chrono>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -56,9 +57,15 @@ public:
     // Starts a new log file on the queue and says so on the console when done.
     void createAndRollToNewFile();
 
+    // Longer messages (a whole reply body) are cut to this many characters, with the full length noted,
+    // so one reply cannot push the history out of the size-limited log files.
+    static constexpr qsizetype kMaxMessageLength = 64 * 1024;
+
     void log(unsigned level, const char* function, int line, const QString& message);
     // Waits until everything logged so far is written.
     void flush();
+    // Waits for that at most `within` (the exit must not hang on the log); answers whether all was written.
+    bool flush(std::chrono::milliseconds within);
 
 private:
     spdlog::sink_ptr osLogger();
@@ -69,7 +76,7 @@ private:
     Options m_options;
     std::atomic<unsigned> m_mask{31};
     std::shared_ptr<spdlog::sinks::dist_sink_mt> m_sinks;
-    spdlog::logger m_logger;
+    std::shared_ptr<spdlog::logger> m_logger;  // shared with the queued tasks, which may outlive us
     std::mutex m_lazyMutex;
     spdlog::sink_ptr m_osLogger;
     std::shared_ptr<RollingFileSink> m_fileLogger;
