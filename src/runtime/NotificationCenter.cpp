@@ -1,5 +1,8 @@
 #include "runtime/NotificationCenter.h"
 
+#include <QMetaObject>
+#include <QThread>
+
 #include <algorithm>
 #include <atomic>
 
@@ -10,10 +13,26 @@ struct ObserverToken::Observation {
     NotificationCenter::Handler handler;
     QPointer<const QObject> owner;
     bool hasOwner = false;
+    // The owner's thread, and an object of ours living there that carries deliveries from other
+    // threads. Posting never touches the owner itself, which that thread may be destroying meanwhile.
+    QThread* ownerThread = nullptr;
+    std::shared_ptr<QObject> relay;
     std::atomic<bool> active{true};
 
     bool live() const { return active.load() && (!hasOwner || !owner.isNull()); }
 };
+
+namespace {
+
+std::shared_ptr<QObject> relayOn(QThread* thread)
+{
+    auto* relay = new QObject;
+    relay->moveToThread(thread);
+    // Deleted on its own thread: a delivery still queued there is dropped with it.
+    return std::shared_ptr<QObject>(relay, [](QObject* object) { object->deleteLater(); });
+}
+
+}  // namespace
 
 ObserverToken::ObserverToken(std::shared_ptr<Observation> observation) : m_observation(std::move(observation)) {}
 
@@ -53,6 +72,10 @@ ObserverToken NotificationCenter::addObserver(const QString& name, Handler handl
     observation->handler = std::move(handler);
     observation->owner = owner;
     observation->hasOwner = owner != nullptr;
+    if (owner) {
+        observation->ownerThread = owner->thread();
+        observation->relay = relayOn(observation->ownerThread);
+    }
     std::lock_guard lock(m_mutex);
     std::erase_if(m_observations, [](const auto& o) { return !o->live(); });
     m_observations.push_back(observation);
@@ -70,10 +93,20 @@ void NotificationCenter::post(const QString& name, const QVariant& object, const
         }
     }
     const Notification note{name, object, userInfo};
+    QThread* const here = QThread::currentThread();
     // Handlers run outside the lock so they may post, observe or end observations themselves.
     for (const auto& o : targets) {
-        if (o->live())
+        if (o->hasOwner && o->ownerThread != here) {
+            // Checked again there, where the owner dies: never called after it is gone.
+            QMetaObject::invokeMethod(
+                o->relay.get(), [o, note] {
+                    if (o->live())
+                        o->handler(note);
+                },
+                Qt::QueuedConnection);
+        } else if (o->live()) {
             o->handler(note);
+        }
     }
 }
 

@@ -45,11 +45,15 @@ private:
 // Components talk through string-named notifications. Delivery is synchronous on the posting
 // thread, in registration order; observers added or removed during a post take effect for the
 // next one (a removed observer is not called). Thread safe.
+// An observer bound to an owner receives on the owner's thread: posted from another thread, the
+// call is queued there (in posting order) and dropped when the owner or the observation is gone by
+// then. An owner must not move to another thread while it observes.
 class NotificationCenter {
 public:
     using Handler = std::function<void(const Notification&)>;
 
-    // Observes `name`. An owner, when given, also ends the observation when it is destroyed.
+    // Observes `name`. An owner, when given, also ends the observation when it is destroyed, and
+    // decides the thread the handler runs on.
     [[nodiscard]] ObserverToken addObserver(const QString& name, Handler handler, const QObject* owner = nullptr);
     void post(const QString& name, const QVariant& object = {}, const QVariantMap& userInfo = {});
     int observerCount(const QString& name) const;

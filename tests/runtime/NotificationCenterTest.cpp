@@ -1,6 +1,9 @@
 #include "runtime/NotificationCenter.h"
 
+#include <QCoreApplication>
 #include <QThread>
+
+#include "common/WaitUntil.h"
 
 #include <gtest/gtest.h>
 
@@ -107,6 +110,93 @@ TEST(NotificationCenter, DeliversOnThePostingThread)
     EXPECT_NE(handledOn, nullptr);
     EXPECT_EQ(handledOn, workerThread);
     EXPECT_NE(handledOn, QThread::currentThread());
+}
+
+// Runs `work` on a worker thread and waits (bounded) until it is done.
+void onWorker(const std::function<void()>& work)
+{
+    std::unique_ptr<QThread> worker(QThread::create(work));
+    worker->start();
+    ASSERT_TRUE(worker->wait(30000));
+}
+
+TEST(NotificationCenter, OwnedObserverReceivesOnItsOwnersThread)
+{
+    NotificationCenter center;
+    QObject owner;
+    std::vector<QThread*> handledOn;
+    std::vector<QString> keys;
+    ObserverToken token = center.addObserver(
+        "upload.done",
+        [&](const Notification& n) {
+            handledOn.push_back(QThread::currentThread());
+            keys.push_back(n.object.toString());
+        },
+        &owner);
+
+    onWorker([&] {
+        center.post("upload.done", QString("a.jpg"));
+        center.post("upload.done", QString("b.jpg"));
+    });
+    EXPECT_TRUE(handledOn.empty()) << "not on the posting thread";
+    ASSERT_TRUE(velmora::test::waitUntil([&] { return handledOn.size() == 2; }));
+    EXPECT_EQ(handledOn, (std::vector<QThread*>{owner.thread(), owner.thread()}));
+    EXPECT_EQ(keys, (std::vector<QString>{"a.jpg", "b.jpg"}));
+
+    center.post("upload.done", QString("c.jpg"));  // on the owner's own thread: at once
+    EXPECT_EQ(keys.size(), 3u);
+}
+
+TEST(NotificationCenter, QueuedDeliveryIsDroppedWhenTheOwnerOrTheObservationEnds)
+{
+    NotificationCenter center;
+    auto owner = std::make_unique<QObject>();
+    int ownedCalls = 0, resetCalls = 0, keptCalls = 0;
+    ObserverToken owned = center.addObserver("n", [&](const Notification&) { ++ownedCalls; }, owner.get());
+    ObserverToken reset = center.addObserver("n", [&](const Notification&) { ++resetCalls; }, owner.get());
+    QObject keeper;
+    ObserverToken kept = center.addObserver("n", [&](const Notification&) { ++keptCalls; }, &keeper);
+
+    onWorker([&] { center.post("n"); });
+    owner.reset();  // while the deliveries are in flight
+    reset.reset();
+    ASSERT_TRUE(velmora::test::waitUntil([&] { return keptCalls == 1; }));
+    QCoreApplication::sendPostedEvents();
+    EXPECT_EQ(ownedCalls, 0);
+    EXPECT_EQ(resetCalls, 0);
+}
+
+TEST(NotificationCenter, OwnerDestroyedWhileAWorkerPostsIsNeverCalledAfterwards)
+{
+    NotificationCenter center;
+    auto owner = std::make_unique<QObject>();
+    bool ownerAlive = true;  // read and written on this thread only
+    int calls = 0, callsAfterDeath = 0;
+    ObserverToken token = center.addObserver(
+        "n",
+        [&](const Notification&) {
+            ++calls;
+            if (!ownerAlive)
+                ++callsAfterDeath;
+        },
+        owner.get());
+
+    std::atomic<int> posted{0};
+    std::unique_ptr<QThread> worker(QThread::create([&] {
+        for (int i = 0; i < 20000; ++i) {
+            center.post("n");
+            ++posted;
+        }
+    }));
+    worker->start();
+    ASSERT_TRUE(velmora::test::waitUntil([&] { return posted.load() > 100; }, std::chrono::seconds(30)));
+    ASSERT_TRUE(velmora::test::waitUntil([&] { return calls > 0; }, std::chrono::seconds(30)));
+    ownerAlive = false;
+    owner.reset();  // most likely while the worker is still posting
+    ASSERT_TRUE(worker->wait(30000));
+    QCoreApplication::sendPostedEvents();
+    EXPECT_GT(calls, 0);
+    EXPECT_EQ(callsAfterDeath, 0);
 }
 
 TEST(NotificationCenter, ConcurrentObserversAndPostsAreSafe)
