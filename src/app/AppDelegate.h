@@ -98,8 +98,8 @@ public:
     void sendChannelMessage(const QString& frame) override;
 
     // --- object storage ---
-    CosUploads& cosUploads() { return m_cosUploads; }
-    std::shared_ptr<CosModel> cosModel() const { return m_cosUploads.cosModel(); }
+    CosUploads& cosUploads() { return *m_cosUploads; }
+    std::shared_ptr<CosModel> cosModel() const { return m_cosUploads->cosModel(); }
 
 Q_SIGNALS:
     // Emitted once termination has run; the application leaves its event loop after it.
@@ -118,7 +118,8 @@ private:
     TokenRefresher m_tokenRefresher;
     UrlSchemeHandler m_urlScheme;
     AlertPresenter* m_alerts;
-    CosUploads m_cosUploads;
+    // Shared: the storage client holds it weakly and must not sign through it once we are gone.
+    const std::shared_ptr<CosUploads> m_cosUploads = std::make_shared<CosUploads>();
     MessagingSession* m_messaging;
     EnvironmentMonitor* m_monitor;
     std::vector<ObserverToken> m_observers;

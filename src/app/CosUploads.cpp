@@ -29,7 +29,7 @@ void CosUploads::initCOS(std::shared_ptr<CosModel> model)
     QString error;
     // The storage client keeps the first configuration of a run; later ones only bring credentials.
     if (const auto config = storage::StorageServiceConfiguration::make(model->appId, model->region, &error))
-        storage::ObjectStorage::shared().registerDefault(*config, this);
+        storage::ObjectStorage::shared().registerDefault(*config, weak_from_this());
     else
         VLOG_ERROR(QStringLiteral("object storage not configured: %1").arg(error));
     auto queue = storage::CredentialFenceQueue::create();

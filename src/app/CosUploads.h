@@ -16,7 +16,10 @@ namespace velmora {
 // the join: "initCOS" configures, "cos_uploadByFile" uploads one JPEG, and every finished upload is
 // announced ("faceCheck_validateResult" for face photos, "imgupload_validateResult" for the rest).
 // A failed upload fetches fresh credentials, which arrive as a new "initCOS".
-class CosUploads final : public storage::SignatureProvider, public storage::CredentialFenceQueueDelegate {
+// Lives in a shared_ptr: the storage client holds it weakly as its signature provider.
+class CosUploads final : public storage::SignatureProvider,
+                         public storage::CredentialFenceQueueDelegate,
+                         public std::enable_shared_from_this<CosUploads> {
 public:
     CosUploads() = default;
     ~CosUploads() override;

@@ -1,4 +1,5 @@
 #include "app/AppDelegate.h"
+#include "models/CosModel.h"
 #include "platform/activation/AppActivator.h"
 #include "platform/kiosk/FakeKioskLock.h"
 #include "platform/relaunch/Relauncher.h"
@@ -13,7 +14,9 @@
 #include "common/WaitUntil.h"
 
 #include <QFile>
+#include <QJsonObject>
 #include <QTemporaryDir>
+#include <QThread>
 
 #include <gtest/gtest.h>
 
@@ -39,6 +42,19 @@ TEST_F(AppDelegateTest, KioskOptionsAreAppliedOnce)
     delegate.awakeFromNib();
     EXPECT_EQ(kiosk.applyCount, 1);
     EXPECT_EQ(kiosk.applied().flags, 0x56Au);
+}
+
+TEST_F(AppDelegateTest, StorageNotificationsFromAWorkerReachTheDelegateOnTheMainThread)
+{
+    delegate.addNoti();
+    const auto model = CosModel::modelWithDict(
+        QJsonObject{{"appId", "1250000000"}, {"bucket", "exam-bucket"}, {"region", "ap-test"}, {"url", "exam/1"}});
+    std::unique_ptr<QThread> worker(QThread::create(
+        [model] { NotificationCenter::defaultCenter().post("initCOS", QVariant::fromValue(model)); }));
+    worker->start();
+    ASSERT_TRUE(worker->wait(30000));
+    EXPECT_EQ(delegate.cosModel(), nullptr) << "handled on the worker thread";
+    ASSERT_TRUE(test::waitUntil([&] { return delegate.cosModel() == model; }));
 }
 
 TEST_F(AppDelegateTest, LaunchSequenceStartsLoggingMonitorAndVersionCheck)

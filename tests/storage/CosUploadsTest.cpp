@@ -13,6 +13,8 @@
 #include <QJsonObject>
 #include <gtest/gtest.h>
 
+#include <QThread>
+
 #include <mutex>
 
 using namespace velmora;
@@ -83,7 +85,8 @@ protected:
     test::S3CheckServer store{kCredential};
     test::LoopbackHttpServer gateway;
     storage::S3ObjectStorage objectStorage;
-    CosUploads uploads;
+    std::shared_ptr<CosUploads> cosUploads = std::make_shared<CosUploads>();
+    CosUploads& uploads = *cosUploads;
     Seen seen;
     std::vector<ObserverToken> tokens;
 };
@@ -103,6 +106,20 @@ TEST_F(CosUploadsTest, ScreenshotLandsUnderItsKeyAndIsAnnounced)
     EXPECT_EQ(note.userInfo.value("imgData").toByteArray(), jpeg);
     EXPECT_TRUE(seen.named("faceCheck_validateResult").isEmpty());
     EXPECT_EQ(store.stored(("/exam-bucket/" + key).toUtf8()), jpeg);
+}
+
+TEST_F(CosUploadsTest, ResultsOfUploadsStartedOnAWorkerReachAnOwnedObserverOnItsThread)
+{
+    QObject page;
+    std::vector<QThread*> handledOn;
+    ObserverToken token = NotificationCenter::defaultCenter().addObserver(
+        "imgupload_validateResult", [&](const Notification&) { handledOn.push_back(QThread::currentThread()); }, &page);
+    uploads.initCOS(CosModel::modelWithDict(cosData(kCredential.secretKey, 0)));
+    std::unique_ptr<QThread> worker(QThread::create([this] { uploads.uploadByFile("shot", {{"cosType", "screeshot"}}); }));
+    worker->start();
+    ASSERT_TRUE(worker->wait(30000));
+    ASSERT_TRUE(test::waitUntil([&] { return !handledOn.empty(); }, std::chrono::seconds(10)));
+    EXPECT_EQ(handledOn, std::vector<QThread*>{page.thread()});
 }
 
 TEST_F(CosUploadsTest, FacePhotoIsAnnouncedOnlyAsFaceResult)

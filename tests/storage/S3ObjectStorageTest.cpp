@@ -93,9 +93,9 @@ protected:
     void upload(const StorageCredential& credential, const QString& bucket, const QString& key,
                 const QByteArray& body, Outcome& outcome)
     {
-        QueueSigner signer(credential);
+        auto signer = std::make_shared<QueueSigner>(credential);
         S3ObjectStorage storage;
-        ASSERT_TRUE(storage.registerDefault(*configuration, &signer));
+        ASSERT_TRUE(storage.registerDefault(*configuration, signer));
         storage.putObject(PutObjectRequest{bucket, key, body, "image/jpeg", {}, outcome.callback()});
         ASSERT_TRUE(test::waitUntil([&] { return outcome.done(); }, std::chrono::seconds(15)))
             << server.diagnostics().toStdString();
@@ -160,10 +160,10 @@ TEST_F(S3ObjectStorageTest, UploadsThatCannotStartFinishWithoutResult)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        QueueSigner signer(clientCredential());
+        auto signer = std::make_shared<QueueSigner>(clientCredential());
         S3ObjectStorage storage;
         if (c.configured)
-            storage.registerDefault(*configuration, &signer);
+            storage.registerDefault(*configuration, signer);
         Outcome outcome;
         storage.putObject(PutObjectRequest{c.bucket, QStringLiteral("k.jpg"), "x", "image/jpeg", {}, outcome.callback()});
         ASSERT_TRUE(test::waitUntil([&] { return outcome.done(); }));
@@ -179,9 +179,9 @@ TEST_F(S3ObjectStorageTest, AWrongLocalClockIsCorrectedFromTheServiceTime)
         SCOPED_TRACE(offset);
         platform::FakeSystemClock clock;
         clock.setWallMillis(QDateTime::currentMSecsSinceEpoch() + offset);
-        QueueSigner signer(clientCredential());
+        auto signer = std::make_shared<QueueSigner>(clientCredential());
         S3ObjectStorage storage(nullptr, &clock);
-        storage.registerDefault(*configuration, &signer);
+        storage.registerDefault(*configuration, signer);
 
         const QString key = QStringLiteral("skew/%1.jpg").arg(offset);
         Outcome outcome;
@@ -194,16 +194,16 @@ TEST_F(S3ObjectStorageTest, AWrongLocalClockIsCorrectedFromTheServiceTime)
 
 TEST_F(S3ObjectStorageTest, TheFirstRegistrationStaysInForce)
 {
-    QueueSigner first(clientCredential());
-    QueueSigner second(clientCredential(QStringLiteral("other")));
+    auto first = std::make_shared<QueueSigner>(clientCredential());
+    auto second = std::make_shared<QueueSigner>(clientCredential(QStringLiteral("other")));
     S3ObjectStorage storage;
-    EXPECT_TRUE(storage.registerDefault(*configuration, &first));
+    EXPECT_TRUE(storage.registerDefault(*configuration, first));
 
     QString error;
     const auto elsewhere = StorageServiceConfiguration::make(QStringLiteral("9"), QStringLiteral("ap-other"),
                                                              server.endpointTemplate(), &error);
     ASSERT_TRUE(elsewhere) << error.toStdString();
-    EXPECT_FALSE(storage.registerDefault(*elsewhere, &second));
+    EXPECT_FALSE(storage.registerDefault(*elsewhere, second));
     EXPECT_EQ(storage.configuration()->region, QStringLiteral("ap-test"));
 
     // Uploads are still signed by the first provider, which holds the right secret.
@@ -212,6 +212,22 @@ TEST_F(S3ObjectStorageTest, TheFirstRegistrationStaysInForce)
                                        outcome.callback()});
     ASSERT_TRUE(test::waitUntil([&] { return outcome.done(); }, std::chrono::seconds(15)));
     EXPECT_TRUE(outcome.result) << outcome.error.toStdString();
+}
+
+TEST_F(S3ObjectStorageTest, AProviderGoneBeforeTheUploadEndsItWithoutResult)
+{
+    auto signer = std::make_shared<QueueSigner>(clientCredential());
+    S3ObjectStorage storage;
+    ASSERT_TRUE(storage.registerDefault(*configuration, signer));
+    signer.reset();  // the application delegate went first
+
+    Outcome outcome;
+    storage.putObject(PutObjectRequest{QStringLiteral("exam-bucket"), QStringLiteral("late.jpg"), "x", "image/jpeg", {},
+                                       outcome.callback()});
+    ASSERT_TRUE(test::waitUntil([&] { return outcome.done(); }));
+    EXPECT_FALSE(outcome.result);
+    EXPECT_EQ(outcome.error, QStringLiteral("object storage has no signature provider"));
+    EXPECT_FALSE(server.stored("/exam-bucket/late.jpg"));
 }
 
 // Uploads start on the exam room's worker queue, so the shared client may be asked for first there
@@ -231,8 +247,8 @@ TEST_F(S3ObjectStorageTest, TheSharedClientFirstUsedOnAWorkerThreadWorksOnTheMai
     EXPECT_TRUE(test::waitUntil([&] { return client->parent() == QCoreApplication::instance(); }));
 
     // The shared client keeps its provider for the rest of the run.
-    static QueueSigner signer(clientCredential());
-    ASSERT_TRUE(client->registerDefault(*configuration, &signer));
+    static auto signer = std::make_shared<QueueSigner>(clientCredential());
+    ASSERT_TRUE(client->registerDefault(*configuration, signer));
     Outcome outcome;
     client->putObject(PutObjectRequest{QStringLiteral("exam-bucket"), QStringLiteral("worker-first.jpg"), "w",
                                        "image/jpeg", {}, outcome.callback()});

@@ -8,6 +8,7 @@
 #include <QUrl>
 
 #include <functional>
+#include <memory>
 #include <optional>
 
 namespace velmora::storage {
@@ -39,10 +40,11 @@ class ObjectStorage {
 public:
     virtual ~ObjectStorage() = default;
 
-    // Registers the service configuration and its signature provider (not owned; it must outlive
-    // the storage). The first registration of a run stays in force: later ones change nothing and
-    // answer false.
-    virtual bool registerDefault(const StorageServiceConfiguration& configuration, SignatureProvider* provider) = 0;
+    // Registers the service configuration and its signature provider. The provider is not kept alive:
+    // once it is gone, uploads end without a result. The first registration of a run stays in force:
+    // later ones change nothing and answer false.
+    virtual bool registerDefault(const StorageServiceConfiguration& configuration,
+                                 std::weak_ptr<SignatureProvider> provider) = 0;
     virtual std::optional<StorageServiceConfiguration> configuration() const = 0;
 
     // Starts one single-object upload from any thread and returns at once.

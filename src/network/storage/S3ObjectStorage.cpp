@@ -18,13 +18,14 @@ S3ObjectStorage::S3ObjectStorage(QObject* parent, const platform::SystemClock* c
 {
 }
 
-bool S3ObjectStorage::registerDefault(const StorageServiceConfiguration& configuration, SignatureProvider* provider)
+bool S3ObjectStorage::registerDefault(const StorageServiceConfiguration& configuration,
+                                      std::weak_ptr<SignatureProvider> provider)
 {
     std::lock_guard lock(m_mutex);
     if (m_configuration)
         return false;
     m_configuration = configuration;
-    m_provider = provider;
+    m_provider = std::move(provider);
     VLOG_INFO(QStringLiteral("object storage configured: region %1").arg(configuration.region));
     return true;
 }
@@ -86,10 +87,11 @@ void S3ObjectStorage::startOnOwnThread(std::shared_ptr<Upload> upload)
 
 void S3ObjectStorage::signAndSend(std::shared_ptr<Upload> upload)
 {
-    SignatureProvider* provider = nullptr;
+    // Held for the call only: the provider may go at any time after.
+    std::shared_ptr<SignatureProvider> provider;
     {
         std::lock_guard lock(m_mutex);
-        provider = m_provider;
+        provider = m_provider.lock();
     }
     if (!provider) {
         finish(upload, std::nullopt, QStringLiteral("object storage has no signature provider"));

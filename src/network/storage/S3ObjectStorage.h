@@ -27,7 +27,8 @@ public:
     // A null clock means the process-wide clock at the time of each use.
     explicit S3ObjectStorage(QObject* parent = nullptr, const platform::SystemClock* clock = nullptr);
 
-    bool registerDefault(const StorageServiceConfiguration& configuration, SignatureProvider* provider) override;
+    bool registerDefault(const StorageServiceConfiguration& configuration,
+                         std::weak_ptr<SignatureProvider> provider) override;
     std::optional<StorageServiceConfiguration> configuration() const override;
     void putObject(PutObjectRequest request) override;
 
@@ -59,7 +60,7 @@ private:
     QNetworkAccessManager m_network;
     mutable std::mutex m_mutex;
     std::optional<StorageServiceConfiguration> m_configuration;
-    SignatureProvider* m_provider = nullptr;
+    std::weak_ptr<SignatureProvider> m_provider;
 };
 
 }  // namespace velmora::storage
