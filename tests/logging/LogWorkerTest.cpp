@@ -56,6 +56,18 @@ TEST(LogWorker, StoppingLeavesAStuckTaskBehindAndDropsTheRest)
     EXPECT_FALSE(laterRan->load());
 }
 
+TEST(LogWorker, StoppingDoesNotWaitAgainAfterADrainGaveUp)
+{
+    std::promise<void> release;
+    std::shared_future<void> gate = release.get_future().share();
+    {
+        LogWorker worker(8, std::chrono::hours(1));
+        worker.post([gate] { gate.wait(); });
+        EXPECT_FALSE(worker.drainUntil(LogWorker::Clock::now()));
+    }  // would wait the full hour otherwise
+    release.set_value();
+}
+
 TEST(LogWorker, StoppingWritesEverythingQueuedWhenItCan)
 {
     auto ran = std::make_shared<std::atomic<int>>(0);

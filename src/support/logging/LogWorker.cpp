@@ -13,8 +13,9 @@ LogWorker::~LogWorker()
     m_state->stopping = true;
     m_state->hasWork.notify_one();
     const std::uint64_t target = m_state->posted;
-    const bool drained = m_state->progressed.wait_until(lock, Clock::now() + m_stopWait,
-                                                        [&] { return m_state->done >= target; });
+    const auto wait = m_state->gaveUp ? std::chrono::milliseconds(0) : m_stopWait;
+    const bool drained =
+        m_state->progressed.wait_until(lock, Clock::now() + wait, [&] { return m_state->done >= target; });
     if (drained) {
         lock.unlock();
         m_thread.join();
@@ -61,7 +62,9 @@ bool LogWorker::drainUntil(Clock::time_point deadline)
 {
     std::unique_lock lock(m_state->mutex);
     const std::uint64_t target = m_state->posted;
-    return m_state->progressed.wait_until(lock, deadline, [&] { return m_state->done >= target; });
+    const bool drained = m_state->progressed.wait_until(lock, deadline, [&] { return m_state->done >= target; });
+    m_state->gaveUp = m_state->gaveUp || !drained;
+    return drained;
 }
 
 void LogWorker::run(const std::shared_ptr<State>& state)

@@ -14,8 +14,9 @@ namespace velmora::logging {
 
 // The logging queue: one thread runs posted tasks in order. Bounded, so a stuck disk slows
 // callers down instead of eating memory. Drains what is queued before it stops, but waits for that
-// at most `stopWait`: the exit must not hang on a stuck disk or a huge message. What is still queued
-// then is dropped, and a task still running finishes on its own (tasks own what they use).
+// at most `stopWait`, and not at all once a drainUntil() has given up: the exit must not hang on a
+// stuck disk or a huge message. What is still queued then is dropped, and a task still running
+// finishes on its own (tasks own what they use).
 class LogWorker {
 public:
     using Clock = std::chrono::steady_clock;
@@ -44,6 +45,7 @@ private:
         std::uint64_t posted = 0;
         std::uint64_t done = 0;
         bool stopping = false;
+        bool gaveUp = false;  // a bounded drain already waited in vain
     };
 
     static void run(const std::shared_ptr<State>& state);
