@@ -3,6 +3,7 @@
 #include <QStringView>
 
 #include <array>
+#include <optional>
 
 namespace velmora::logging {
 
@@ -16,7 +17,8 @@ class SecretScanner {
 public:
     explicit SecretScanner(QStringView text) : m_text(text) {}
 
-    QString run()
+    // The text with its secret values masked; nothing when there was none.
+    std::optional<QString> run()
     {
         const qsizetype size = m_text.size();
         qsizetype backslashes = 0;  // the run of backslashes just before position i
@@ -34,8 +36,8 @@ public:
                 ++i;
             }
         }
-        if (m_copied == 0)
-            return m_text.toString();
+        if (!m_masked)
+            return std::nullopt;
         m_out += m_text.mid(m_copied);
         return m_out;
     }
@@ -118,6 +120,7 @@ private:
         m_out += m_text.mid(m_copied, start - m_copied);
         m_out += u"***";
         m_copied = end;
+        m_masked = true;
     }
 
     // "key" : "value" or "key": 123, at any depth of escaping (\"key\":\"value\" inside another
@@ -247,13 +250,14 @@ private:
     QStringView m_text;
     QString m_out;
     qsizetype m_copied = 0;
+    bool m_masked = false;
 };
 
 }  // namespace
 
 QString redact(const QString& text)
 {
-    return SecretScanner(text).run();
+    return SecretScanner(text).run().value_or(text);
 }
 
 }  // namespace velmora::logging
