@@ -270,6 +270,33 @@ TEST_F(CheckPage, FindingsShowSummaryAndCloseEndsThemThenCheckAgainIsClean)
     EXPECT_TRUE(alerts.isEmpty());
 }
 
+// A listed name is the server's text: a tag in it is shown as written, never loaded or rendered.
+TEST_F(CheckPage, ListedNamesShowAsWrittenNeverAsMarkup)
+{
+    processes.setProcesses({{501, {QStringLiteral("tv")}}});
+    openWithList(R"({"code":200,"data":[{"name":"<img src=\"file:///usr/share/pixmaps/x.png\">","programName":"tv"},)"
+                 R"({"name":"<b>Remote</b>"}]})");
+    const QStringList written{"<img src=\"file:///usr/share/pixmaps/x.png\">", "<b>Remote</b>"};
+    const auto checkRows = [&](const QStringList& prefixes) {
+        for (int k = 0; k < written.size(); ++k) {
+            const CheckView* row = page->listArray().at(k);
+            EXPECT_EQ(row->text(), prefixes.at(k) + written.at(k));
+            for (const QLabel* label : row->findChildren<QLabel*>()) {
+                EXPECT_FALSE(test::readsAsMarkup(*label)) << label->text().toStdString();
+            }
+        }
+    };
+    checkRows({"即将检测是否运行", "即将检测是否运行"});
+    time.scheduler.advance(CheckPass::kStepDelay);
+    checkRows({"正在检测是否运行", "即将检测是否运行"});
+    runAllRows();
+    checkRows({"已运行", "未运行"});
+    ASSERT_FALSE(page->summaryText().isEmpty());
+    for (const QLabel* label : page->findChildren<QLabel*>()) {
+        EXPECT_FALSE(test::readsAsMarkup(*label)) << label->text().toStdString();
+    }
+}
+
 TEST_F(CheckPage, LocalProbesNameTheirOwnFindings)
 {
     vm.setSignals({{QStringLiteral("VMware, Inc.")}, false});
