@@ -384,6 +384,60 @@ TEST_F(CheckPage, NetworkTroubleRaisesTheQuittingAlert)
     }
 }
 
+// The gateway keeps an ended session's replies to itself and fails nothing: a pass that hears
+// nothing gives up at its deadline with the network alert, like a failed fetch.
+TEST_F(CheckPage, UnansweredFetchesEndInTheNetworkAlertAtTheDeadline)
+{
+    enum class Step { TimeKept, ListKept, NothingAnswered };
+    const struct {
+        const char* what;
+        Step step;
+        int requests;
+    } cases[] = {
+        {"clock fetch answered 10408", Step::TimeKept, 1},
+        {"list answered 10408", Step::ListKept, 2},
+        {"no answer at all", Step::NothingAnswered, 1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        ServerClock::shared().reset();
+        gateway.cancelAll();
+        gateway.urls.clear();
+        alerts.clear();
+        openPage();
+        switch (c.step) {
+        case Step::TimeKept:
+            answer(R"({"code":10408,"msg":"登录已失效"})");
+            break;
+        case Step::ListKept:
+            answer(kTimeReply);
+            answer(R"({"code":10408,"msg":"登录已失效"})");
+            break;
+        case Step::NothingAnswered:
+            test::settle();
+            break;
+        }
+        EXPECT_EQ(gateway.urls.size(), c.requests);
+
+        time.scheduler.advance(CheckPass::answerLimit() - std::chrono::milliseconds(1));
+        EXPECT_TRUE(alerts.isEmpty());
+        time.scheduler.advance(std::chrono::milliseconds(1));
+        EXPECT_EQ(alerts, QList<QVariantMap>{networkAlert()});
+        EXPECT_TRUE(page->listArray().isEmpty());
+        EXPECT_FALSE(page->joinedBtn()->buttonEnabled());
+
+        // An answer after the deadline belongs to no pass.
+        if (gateway.hasPending()) {
+            answer(c.step == Step::NothingAnswered ? kTimeReply : QByteArray(R"({"code":200,"data":[]})"));
+            test::settle();
+            EXPECT_EQ(gateway.urls.size(), c.requests);
+            EXPECT_TRUE(page->listArray().isEmpty());
+        }
+        time.scheduler.advance(std::chrono::minutes(1));
+        EXPECT_EQ(alerts.size(), 1);
+    }
+}
+
 TEST_F(CheckPage, PageClosedMidPassStopsQuietly)
 {
     openWithList(R"({"code":200,"data":[{"name":"TeamViewer"}]})");
