@@ -234,10 +234,7 @@ void CheckViewController::showSummary(const QStringList& foundNames)
     icon->setGeometry(fromBottom(x + 12, 26.75, 12, 12, tipHeight));
     icon->setPixmap(icons::load(QStringLiteral("Error"), QSize(12, 12)));
 
-    m_summaryLabel = new QLabel(m_tipView);
-    // The summary names what the server listed: never read it as markup.
-    m_summaryLabel->setTextFormat(Qt::PlainText);
-    m_summaryLabel->setText(text);
+    m_summaryLabel = new QLabel(text, m_tipView);
     m_summaryLabel->setGeometry(fromBottom(x + 27, 20, w - 39, 18, tipHeight));
     m_summaryLabel->setFont(ui::systemFont(9));
     m_summaryLabel->setWordWrap(true);
