@@ -26,14 +26,21 @@ constexpr const char* kMissingTime = "-1001";
 
 CheckPass::CheckPass(QObject* parent) : QObject(parent) {}
 
+Duration CheckPass::answerLimit()
+{
+    return 2 * NetRequestClass::timeout() + kAnswerGrace;
+}
+
 void CheckPass::requestFromSetver()
 {
     m_step.cancel();
+    m_answerDeadline.cancel();
     const quint64 pass = ++m_passNumber;
     m_isRunningPrco = false;
     m_dataArray.clear();
     m_errorArray.clear();
     Q_EMIT passStarted();
+    m_answerDeadline = Scheduler::shared().after(answerLimit(), this, [this, pass] { giveUpWaiting(pass); });
 
     QPointer<CheckPass> self(this);
     UtilTools::getTimestamp(
@@ -65,6 +72,7 @@ void CheckPass::requestFromSetver()
 
 void CheckPass::listReceived(const QJsonValue& reply)
 {
+    m_answerDeadline.cancel();
     const QJsonObject object = reply.toObject();
     if (json::integerOr(object, QStringLiteral("code")) != 200) {
         postNetworkAlert();
@@ -122,8 +130,19 @@ void CheckPass::closeAllApp(const QList<ProcessModel>& items)
     requestFromSetver();
 }
 
+void CheckPass::giveUpWaiting(quint64 pass)
+{
+    if (pass != m_passNumber)
+        return;
+    VLOG_WARN(QStringLiteral("check: no list from the gateway in time; network alert shown"));
+    // The pass is over: a list that still arrives belongs to no pass.
+    ++m_passNumber;
+    postNetworkAlert();
+}
+
 void CheckPass::postNetworkAlert()
 {
+    m_answerDeadline.cancel();
     NotificationCenter::defaultCenter().post(QString::fromLatin1(kAlertNotification), QVariant(),
                                              {{QStringLiteral("title"), QStringLiteral("提示")},
                                               {QStringLiteral("content"), QStringLiteral("您的网络不佳，请检查您的网络，重新打开软件")},

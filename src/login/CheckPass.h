@@ -21,6 +21,12 @@ public:
     static constexpr Duration kStepDelay{300};
     static constexpr const char* kListPath = "examinee/api/software/forbidden";
     static constexpr const char* kAlertNotification = "appdelegate_alertString";
+    // Time for an answer to travel after the gateway's own time-out.
+    static constexpr Duration kAnswerGrace{2000};
+
+    // How long a pass waits for its list, the clock fetch included, before it gives up with the
+    // network alert: the gateway keeps some replies to itself and fails nothing then.
+    static Duration answerLimit();
 
     explicit CheckPass(QObject* parent = nullptr);
 
@@ -50,12 +56,14 @@ private:
     void monitorProcess(int index);
     void checkItem(int index);
     void postNetworkAlert();
+    void giveUpWaiting(quint64 pass);
 
     QList<ProcessModel> m_dataArray;
     QStringList m_errorArray;
     bool m_isRunningPrco = false;
     quint64 m_passNumber = 0;  // answers for an earlier pass are ignored
     TaskHandle m_step;
+    TaskHandle m_answerDeadline;
 };
 
 }  // namespace velmora

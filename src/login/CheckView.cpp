@@ -36,6 +36,8 @@ CheckView::CheckView(const QRect& frame, const QString& name, QWidget* parent)
     m_icon->setGeometry(0, 0, h, h);
     m_icon->setAlignment(Qt::AlignCenter);
     m_text->setFont(rowFont());
+    // Item names come from the server: never read them as markup.
+    m_text->setTextFormat(Qt::PlainText);
     m_text->setTextInteractionFlags(Qt::NoTextInteraction);
     m_text->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     m_text->setGeometry(h + 6, 0, frame.width() - h - 16, h);

@@ -30,6 +30,15 @@ QString messageOf(const QJsonObject& reply)
     return json::text(reply.value(QStringLiteral("msg"))).value_or(QString());
 }
 
+// A success whose data is not an object carries no session or exam: it fails like a refusal.
+bool hasObjectData(const QJsonObject& reply, const char* what)
+{
+    if (reply.value(QStringLiteral("data")).isObject())
+        return true;
+    VLOG_WARN(QStringLiteral("%1 reply: code 200 without a data object; taken as a failure").arg(QLatin1String(what)));
+    return false;
+}
+
 }  // namespace
 
 LoginFlow::LoginFlow(Hooks hooks, QObject* view, QObject* parent)
@@ -121,6 +130,10 @@ void LoginFlow::handleLoginReply(const QJsonObject& reply, const QString& name)
     const qint64 code = json::integerOr(reply, QStringLiteral("code"));
     switch (code) {
     case kSuccess:
+        if (!hasObjectData(reply, "login")) {
+            refuse(reply);
+            return;
+        }
         storeSession(reply.value(QStringLiteral("data")).toObject(), name);
         login_get_exam();
         // The refresh does not wait for the exam description.
@@ -139,10 +152,15 @@ void LoginFlow::handleLoginReply(const QJsonObject& reply, const QString& name)
         finish();
         return;
     default:
-        toast(messageOf(reply));
-        finish();
+        refuse(reply);
         return;
     }
+}
+
+void LoginFlow::refuse(const QJsonObject& reply)
+{
+    toast(messageOf(reply));
+    finish();
 }
 
 void LoginFlow::storeSession(const QJsonObject& data, const QString& name)
@@ -194,9 +212,8 @@ void LoginFlow::login_get_exam()
 
 void LoginFlow::handleExamReply(const QJsonObject& reply)
 {
-    if (json::integerOr(reply, QStringLiteral("code")) != kSuccess) {
-        toast(messageOf(reply));
-        finish();
+    if (json::integerOr(reply, QStringLiteral("code")) != kSuccess || !hasObjectData(reply, "exam description")) {
+        refuse(reply);
         return;
     }
     m_examModel = ExamBaseModel::modelWithDict(reply.value(QStringLiteral("data")).toObject());

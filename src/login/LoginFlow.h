@@ -60,6 +60,8 @@ private:
     // Loads the exam description and hands it over (after a successful login).
     void login_get_exam();
     void handleExamReply(const QJsonObject& reply);
+    // Shows the reply's message and ends the flow.
+    void refuse(const QJsonObject& reply);
     void storeSession(const QJsonObject& data, const QString& name);
     void retryAfterClockFetch();
     void toast(const QString& text) const;

@@ -2,7 +2,9 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QLabel>
 #include <QMouseEvent>
+#include <QTextDocument>
 #include <QWidget>
 
 namespace velmora::test {
@@ -16,6 +18,13 @@ inline void clickCentre(QWidget* widget)
     QApplication::sendEvent(widget, &press);
     QMouseEvent release(QEvent::MouseButtonRelease, centre, global, Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
     QApplication::sendEvent(widget, &release);
+}
+
+// Whether the label draws its text as markup: rich text, or automatic and Qt takes it for rich text.
+inline bool readsAsMarkup(const QLabel& label)
+{
+    return label.textFormat() == Qt::RichText
+           || (label.textFormat() == Qt::AutoText && Qt::mightBeRichText(label.text()));
 }
 
 // Where a test writes a picture for a look by eye: "screenshots/<name>" beside the test binary.

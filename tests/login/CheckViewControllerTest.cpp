@@ -270,6 +270,33 @@ TEST_F(CheckPage, FindingsShowSummaryAndCloseEndsThemThenCheckAgainIsClean)
     EXPECT_TRUE(alerts.isEmpty());
 }
 
+// A listed name is the server's text: a tag in it is shown as written, never loaded or rendered.
+TEST_F(CheckPage, ListedNamesShowAsWrittenNeverAsMarkup)
+{
+    processes.setProcesses({{501, {QStringLiteral("tv")}}});
+    openWithList(R"({"code":200,"data":[{"name":"<img src=\"file:///usr/share/pixmaps/x.png\">","programName":"tv"},)"
+                 R"({"name":"<b>Remote</b>"}]})");
+    const QStringList written{"<img src=\"file:///usr/share/pixmaps/x.png\">", "<b>Remote</b>"};
+    const auto checkRows = [&](const QStringList& prefixes) {
+        for (int k = 0; k < written.size(); ++k) {
+            const CheckView* row = page->listArray().at(k);
+            EXPECT_EQ(row->text(), prefixes.at(k) + written.at(k));
+            for (const QLabel* label : row->findChildren<QLabel*>()) {
+                EXPECT_FALSE(test::readsAsMarkup(*label)) << label->text().toStdString();
+            }
+        }
+    };
+    checkRows({"即将检测是否运行", "即将检测是否运行"});
+    time.scheduler.advance(CheckPass::kStepDelay);
+    checkRows({"正在检测是否运行", "即将检测是否运行"});
+    runAllRows();
+    checkRows({"已运行", "未运行"});
+    ASSERT_FALSE(page->summaryText().isEmpty());
+    for (const QLabel* label : page->findChildren<QLabel*>()) {
+        EXPECT_FALSE(test::readsAsMarkup(*label)) << label->text().toStdString();
+    }
+}
+
 TEST_F(CheckPage, LocalProbesNameTheirOwnFindings)
 {
     vm.setSignals({{QStringLiteral("VMware, Inc.")}, false});
@@ -354,6 +381,60 @@ TEST_F(CheckPage, NetworkTroubleRaisesTheQuittingAlert)
         EXPECT_EQ(alerts, QList<QVariantMap>{networkAlert()});
         EXPECT_TRUE(page->listArray().isEmpty());
         EXPECT_FALSE(page->joinedBtn()->buttonEnabled());
+    }
+}
+
+// The gateway keeps an ended session's replies to itself and fails nothing: a pass that hears
+// nothing gives up at its deadline with the network alert, like a failed fetch.
+TEST_F(CheckPage, UnansweredFetchesEndInTheNetworkAlertAtTheDeadline)
+{
+    enum class Step { TimeKept, ListKept, NothingAnswered };
+    const struct {
+        const char* what;
+        Step step;
+        int requests;
+    } cases[] = {
+        {"clock fetch answered 10408", Step::TimeKept, 1},
+        {"list answered 10408", Step::ListKept, 2},
+        {"no answer at all", Step::NothingAnswered, 1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        ServerClock::shared().reset();
+        gateway.cancelAll();
+        gateway.urls.clear();
+        alerts.clear();
+        openPage();
+        switch (c.step) {
+        case Step::TimeKept:
+            answer(R"({"code":10408,"msg":"登录已失效"})");
+            break;
+        case Step::ListKept:
+            answer(kTimeReply);
+            answer(R"({"code":10408,"msg":"登录已失效"})");
+            break;
+        case Step::NothingAnswered:
+            test::settle();
+            break;
+        }
+        EXPECT_EQ(gateway.urls.size(), c.requests);
+
+        time.scheduler.advance(CheckPass::answerLimit() - std::chrono::milliseconds(1));
+        EXPECT_TRUE(alerts.isEmpty());
+        time.scheduler.advance(std::chrono::milliseconds(1));
+        EXPECT_EQ(alerts, QList<QVariantMap>{networkAlert()});
+        EXPECT_TRUE(page->listArray().isEmpty());
+        EXPECT_FALSE(page->joinedBtn()->buttonEnabled());
+
+        // An answer after the deadline belongs to no pass.
+        if (gateway.hasPending()) {
+            answer(c.step == Step::NothingAnswered ? kTimeReply : QByteArray(R"({"code":200,"data":[]})"));
+            test::settle();
+            EXPECT_EQ(gateway.urls.size(), c.requests);
+            EXPECT_TRUE(page->listArray().isEmpty());
+        }
+        time.scheduler.advance(std::chrono::minutes(1));
+        EXPECT_EQ(alerts.size(), 1);
     }
 }
 

@@ -67,6 +67,21 @@ TEST_F(LoginFlowTest, EachFailureShowsItsTextAndFreesTheLogin)
          {QStringLiteral("[input_warn] 您当前网络不佳！")}, 1, false},
         {"exam description refused", QStringLiteral("alice"), QStringLiteral("C1"), 200, kLoginOk,
          R"({"code":20030,"msg":"考试未开始"})", {QStringLiteral("考试未开始")}, 1, true},
+        // A success that cannot carry a session or an exam is a failure like any other.
+        {"login data is text", QStringLiteral("alice"), QStringLiteral("C1"), 200,
+         R"({"code":200,"msg":"成功","data":"tok-9"})", kExamOk, {QStringLiteral("成功")}, 1, false},
+        {"login data is a list", QStringLiteral("alice"), QStringLiteral("C1"), 200,
+         R"({"code":200,"msg":"成功","data":[{"logintoken":"tok-9"}]})", kExamOk, {QStringLiteral("成功")}, 1, false},
+        {"login data is null", QStringLiteral("alice"), QStringLiteral("C1"), 200, R"({"code":200,"data":null})",
+         kExamOk, {QString()}, 1, false},
+        {"login without data", QStringLiteral("alice"), QStringLiteral("C1"), 200, R"({"code":200,"msg":"ok"})",
+         kExamOk, {QStringLiteral("ok")}, 1, false},
+        {"exam description data is text", QStringLiteral("alice"), QStringLiteral("C1"), 200, kLoginOk,
+         R"({"code":200,"msg":"成功","data":"e1"})", {QStringLiteral("成功")}, 1, true},
+        {"exam description data is a list", QStringLiteral("alice"), QStringLiteral("C1"), 200, kLoginOk,
+         R"({"code":200,"data":[{"exam":{"id":"e1"}}]})", {QString()}, 1, true},
+        {"exam description without data", QStringLiteral("alice"), QStringLiteral("C1"), 200, kLoginOk,
+         R"({"code":200,"msg":"ok"})", {QStringLiteral("ok")}, 1, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);

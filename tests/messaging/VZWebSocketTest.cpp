@@ -201,6 +201,48 @@ TEST_F(VZWebSocketTest, TextFramesReachTheDelegateUnchangedBinaryFramesReachNoOn
     EXPECT_EQ(delegate.received, QStringList{QStringLiteral(R"({"method":"kong", "x": "数据"})")});
 }
 
+// A frame or message over the bound is refused from its header, before its body is buffered: the
+// connection closes and reopens as after any close, and the new one carries frames as before.
+TEST_F(VZWebSocketTest, OversizedFramesAndMessagesAreRefusedAndTheNextConnectionWorks)
+{
+    constexpr qsizetype kBound = VZWebSocket::kMaxIncomingBytes;
+    const struct {
+        const char* what;
+        qsizetype bytes;
+        qsizetype frameBytes;  // the server splits the message into frames of this size
+        bool delivered;
+    } cases[] = {
+        {"one frame at the bound", kBound, kBound, true},
+        {"one frame over the bound", kBound + 1, kBound + 1, false},
+        {"a message over the bound in small frames", kBound + 1, 64 * 1024, false},
+        {"a much larger frame", 16 * kBound, 16 * kBound, false},
+    };
+    client->connectWebSocket();
+    int connection = 0;
+    openConnection(connection);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        delegate.received.clear();
+        QWebSocket* peer = server.socket(connection);
+        peer->setOutgoingFrameSize(static_cast<quint64>(c.frameBytes));
+        peer->sendTextMessage(QString(c.bytes, QLatin1Char('x')));
+        if (c.delivered) {
+            ASSERT_TRUE(test::waitUntil([&] { return !delegate.received.isEmpty(); }));
+            EXPECT_EQ(delegate.received.first().size(), c.bytes);
+            continue;
+        }
+        ASSERT_TRUE(test::waitUntil([&] { return client->reconnectPending(); }));
+        EXPECT_TRUE(test::waitUntil([&] { return server.liveCount() == 0; }));
+        EXPECT_TRUE(delegate.received.isEmpty());
+
+        time.scheduler.advance(VZWebSocket::kReconnectDelay);
+        openConnection(++connection);
+        server.socket(connection)->sendTextMessage(QStringLiteral(R"({"method":"kong"})"));
+        ASSERT_TRUE(test::waitUntil([&] { return !delegate.received.isEmpty(); }));
+        EXPECT_EQ(delegate.received, QStringList{QStringLiteral(R"({"method":"kong"})")});
+    }
+}
+
 TEST_F(VZWebSocketTest, EachSendNotificationBuildsItsFrameFromTheCurrentLogin)
 {
     struct Row {

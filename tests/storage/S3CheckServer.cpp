@@ -69,7 +69,9 @@ QString S3CheckServer::endpointTemplate() const
 std::optional<QByteArray> S3CheckServer::stored(const QByteArray& encodedPath) const
 {
     QNetworkAccessManager network;
-    const QUrl url = QUrl::fromEncoded("http://127.0.0.1:" + QByteArray::number(m_port) + encodedPath);
+    // Asked for in the query, where no "." segment of the path is resolved on the way.
+    QUrl url(QStringLiteral("http://127.0.0.1:%1/").arg(m_port));
+    url.setQuery(QStringLiteral("path=") + QString::fromLatin1(encodedPath.toPercentEncoding()));
     QNetworkReply* reply = network.get(QNetworkRequest(url));
     waitUntil([reply] { return reply->isFinished(); });
     std::optional<QByteArray> body;

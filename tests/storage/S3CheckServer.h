@@ -30,7 +30,8 @@ public:
     quint16 port() const { return m_port; }
     // Path-style endpoint template of this server.
     QString endpointTemplate() const;
-    // The bytes stored under the encoded path ("/bucket/key"), or none (bounded wait).
+    // The bytes stored under the encoded path ("/bucket/key"; any encoding of the same key), or
+    // none (bounded wait).
     std::optional<QByteArray> stored(const QByteArray& encodedPath) const;
     // What the server wrote on standard error (refusal reasons).
     QString diagnostics();

@@ -2,6 +2,7 @@
 #include "common/WaitUntil.h"
 
 #include "network/storage/CredentialFenceQueue.h"
+#include "network/storage/ObjectKeyBuilder.h"
 #include "network/storage/S3ObjectStorage.h"
 #include "network/storage/SignatureProvider.h"
 #include "platform/clock/FakeSystemClock.h"
@@ -144,6 +145,34 @@ TEST_F(S3ObjectStorageTest, UploadsLandUnderTheirKeyOnlyWhenTheSignatureChecksOu
             EXPECT_TRUE(outcome.error.contains(QLatin1String("403"))) << outcome.error.toStdString();
             EXPECT_FALSE(stored);
         }
+    }
+}
+
+// The key is the server's prefix and the key format; whatever the prefix holds, the path signed is
+// the path sent and the capture lands under its own key.
+TEST_F(S3ObjectStorageTest, EveryKeyThePrefixCanGiveIsSignedAsSentAndLandsUnderItself)
+{
+    const QString prefixes[] = {
+        QStringLiteral("exam/7"),       QStringLiteral("exam/./7"),    QStringLiteral("exam/../7"),
+        QStringLiteral("./exam"),       QStringLiteral("../exam"),     QStringLiteral("."),
+        QStringLiteral(".."),           QStringLiteral("exam/.a/7"),   QStringLiteral(".a/b"),
+        QStringLiteral("exam/.a/.b/7"), QStringLiteral("a..b/c"),      QStringLiteral("exam./7."),
+        QStringLiteral("exam/../../x"), QStringLiteral(".../...."),    QStringLiteral("exam/. /7"),
+        QStringLiteral("考试/第 1 场"), QStringLiteral("exam//7"),     QStringLiteral("exam/7/"),
+        QString(),
+    };
+    platform::FakeSystemClock clock;
+    clock.setWallMillis(1700000000000);
+    ObjectKeyBuilder keys(&clock);
+    for (const QString& prefix : prefixes) {
+        const QString key = keys.keyFor(prefix, QStringLiteral("face"));
+        SCOPED_TRACE(key.toStdString());
+        const QByteArray body = "capture " + key.toUtf8();
+        Outcome outcome;
+        upload(clientCredential(), QStringLiteral("exam-bucket"), key, body, outcome);
+        ASSERT_TRUE(outcome.result) << outcome.error.toStdString() << server.diagnostics().toStdString();
+        EXPECT_EQ(outcome.result->key, key);
+        EXPECT_EQ(server.stored("/exam-bucket/" + SigV4Signer::uriEncode(key.toUtf8(), true)), body);
     }
 }
 

@@ -128,6 +128,10 @@ TEST(SigV4Signer, CanonicalHostAndPathFollowTheWire)
         {"https://h.example/", "h.example", "/"},
         {"https://h.example", "h.example", "/"},
         {"https://h.example/%E4%B8%AD/x~y", "h.example", "/%E4%B8%AD/x~y"},
+        // Dot segments are resolved on the way out; what is signed is what goes.
+        {"https://h.example/b/a/./y.jpg", "h.example", "/b/a/y.jpg"},
+        {"https://h.example/b/a/x/../y.jpg", "h.example", "/b/a/y.jpg"},
+        {"https://h.example/b/a%2F.%2Fy.jpg", "h.example", "/b/a%2F.%2Fy.jpg"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.url);

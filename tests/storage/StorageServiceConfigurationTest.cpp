@@ -78,6 +78,13 @@ TEST(StorageServiceConfiguration, ObjectUrlsInBothStylesAreSignedAsSent)
         {"https://storage.{region}.example.com", "b", "k.jpg", "https://storage.ap-east.example.com/b/k.jpg"},
         {"https://{bucket}.example.com", "b", "a b/$x+\xe4\xb8\xad.jpg",
          "https://b.example.com/a%20b/%24x%2B%E4%B8%AD.jpg"},
+        // Keys the HTTP client would rewrite travel as one segment.
+        {"https://{bucket}.example.com", "b", "p/./face_1.jpg", "https://b.example.com/p%2F.%2Fface_1.jpg"},
+        {"https://{bucket}.example.com", "b", "../face_1.jpg", "https://b.example.com/..%2Fface_1.jpg"},
+        {"http://127.0.0.1:9000/{bucket}", "b", ".a/face_1.jpg", "http://127.0.0.1:9000/b/.a%2Fface_1.jpg"},
+        {"http://127.0.0.1:9000/{bucket}", "b", "a/.b/c/face_1.jpg", "http://127.0.0.1:9000/b/a%2F.b%2Fc%2Fface_1.jpg"},
+        {"https://{bucket}.example.com", "b", "a..b/.ab/x./face_1.jpg", "https://b.example.com/a..b/.ab/x./face_1.jpg"},
+        {"https://{bucket}.example.com", "b", ".", ""},
         {"https://{bucket}.example.com", "evil.com/x", "k", ""},
         {"https://{bucket}.example.com", "a@b", "k", ""},
         {"https://{bucket}.example.com", "", "k", ""},

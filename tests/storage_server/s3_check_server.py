@@ -3,7 +3,10 @@
 
 Every PUT /<bucket>/<key> is checked by recomputing its Signature Version 4 with botocore's own
 signer for the configured credential; a request that does not match is refused with 403 and
-nothing is stored. GET /<bucket>/<key> answers the stored bytes (unsigned, for checks).
+nothing is stored. What is accepted is kept under its decoded path, as the service decodes the key
+(so "a%2Fb" and "a/b" name the same object). GET /<bucket>/<key> answers the stored bytes
+(unsigned, for checks); GET /?path=<encoded path> does the same for a path an HTTP client would
+rewrite on the way.
 
 Like the real service, it refuses a request signed more than 15 minutes away from its own time,
 and every answer carries a Date header. The credential comes from the environment: S3CHECK_SECRET_ID, S3CHECK_SECRET_KEY and
@@ -23,6 +26,7 @@ import sys
 import threading
 import time
 from http.server import BaseHTTPRequestHandler, ThreadingHTTPServer
+from urllib.parse import parse_qs, unquote, urlsplit
 
 from botocore.auth import S3SigV4Auth
 from botocore.awsrequest import AWSRequest
@@ -115,13 +119,15 @@ def make_handler(store):
                 self.answer(403, ("<Error><Code>%s</Code></Error>" % code).encode())
                 return
             with store.lock:
-                store.objects[self.path.split("?", 1)[0]] = body
+                store.objects[unquote(urlsplit(self.path).path)] = body
             self.answer(200, extra={"ETag": '"%s"' % hashlib.md5(body).hexdigest()})
 
         def do_GET(self):
             store.touch()
+            target = urlsplit(self.path)
+            path = parse_qs(target.query).get("path", [target.path])[0]
             with store.lock:
-                body = store.objects.get(self.path.split("?", 1)[0])
+                body = store.objects.get(unquote(path))
             if body is None:
                 self.answer(404, b"<Error><Code>NoSuchKey</Code></Error>")
             else:

@@ -300,6 +300,44 @@ TEST_F(PromptSheetTest, TwoButtonTitlesAndLateAnswerAfterOwnerIsGone)
     EXPECT_EQ(owner.answers, QStringList{"cancel2 22"});
 }
 
+// Titles and texts of sheets may come from the server or an invigilator: a tag in them is shown as
+// written, never loaded or rendered.
+TEST_F(PromptSheetTest, SheetTextsShowAsWrittenNeverAsMarkup)
+{
+    const QString title = QStringLiteral("<b>提示</b>");
+    const QString text = QStringLiteral("<img src=\"file:///usr/share/pixmaps/x.png\">请回到座位");
+    const auto withTexts = [&](auto* sheet) {
+        sheet->setName(title);
+        sheet->setContent(text);
+        return sheet;
+    };
+    const std::function<PromptSheet*(PromptSheetTest&)> makers[] = {
+        [&](PromptSheetTest& t) -> PromptSheet* { return t.open(withTexts(new PopWindowController), 12); },
+        [&](PromptSheetTest& t) -> PromptSheet* { return t.open(withTexts(new PopWindowController2), 22); },
+        [&](PromptSheetTest& t) -> PromptSheet* { return t.open(withTexts(new PopWindowController3), 2); },
+        [&](PromptSheetTest& t) -> PromptSheet* {
+            auto* s = new UpgradeWindowController;
+            s->setName(title);
+            s->setContent({{QStringLiteral("upgradeDesc"), text}, {QStringLiteral("force"), 0}});
+            return t.open(s, 1);
+        },
+    };
+    for (const auto& make : makers) {
+        QPointer<PromptSheet> sheet = make(*this);
+        auto* view = qobject_cast<PromptView*>(sheet->contentView());
+        ASSERT_NE(view, nullptr);
+        SCOPED_TRACE(view->metaObject()->className());
+        EXPECT_EQ(view->contentLabel()->text(), text);
+        const QList<QLabel*> labels = sheet->window()->findChildren<QLabel*>();
+        EXPECT_FALSE(labels.isEmpty());
+        for (const QLabel* label : labels) {
+            EXPECT_FALSE(test::readsAsMarkup(*label)) << label->text().toStdString();
+        }
+        sheet->closeClick();
+        flushDeletes();
+    }
+}
+
 TEST_F(PromptSheetTest, PermissionSheetAndNoOwnerWindow)
 {
     auto* sheet = new PopWindowController3;

@@ -83,6 +83,17 @@ TEST_F(ToastOverlayTest, TextToastSitsAboveTheLowerEdgeAndGoesAfterOneAndAHalfSe
     EXPECT_TRUE(toast.isNull());
 }
 
+// Toasts show server messages: a tag in them is shown as written, never loaded or rendered.
+TEST_F(ToastOverlayTest, ToastTextsShowAsWrittenNeverAsMarkup)
+{
+    const QString text = QStringLiteral("<img src=\"file:///usr/share/pixmaps/x.png\"><b>邀请码错误</b>");
+    UtilTools::showOnlyText(text, &window);
+    ASSERT_EQ(toasts().size(), 1);
+    const QLabel* label = toasts().first()->label();
+    EXPECT_EQ(label->text(), text);
+    EXPECT_FALSE(test::readsAsMarkup(*label));
+}
+
 TEST_F(ToastOverlayTest, IconToastOnTheFrontWindow)
 {
     // No view given: the front window hosts it.

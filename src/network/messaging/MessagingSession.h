@@ -28,8 +28,8 @@ struct RTMModel;
 class MessagingSession final : public QObject, public VZWebSocketDelegate {
     Q_OBJECT
 public:
-    // Frames larger than this are not read.
-    static constexpr qsizetype kMaxFrameBytes = 256 * 1024;
+    // Frames larger than this are not read; the channel refuses them already.
+    static constexpr qsizetype kMaxFrameBytes = VZWebSocket::kMaxIncomingBytes;
 
     explicit MessagingSession(MessagingHost& host, QObject* parent = nullptr);
     ~MessagingSession() override;

@@ -152,6 +152,9 @@ void VZWebSocket::initWebSocket()
     }
     m_socket.reset(new QWebSocket);
     QWebSocket* socket = m_socket.get();
+    // Without a bound a single frame is buffered whole, whatever its size.
+    socket->setMaxAllowedIncomingFrameSize(kMaxIncomingBytes);
+    socket->setMaxAllowedIncomingMessageSize(kMaxIncomingBytes);
     // Every report names its connection, so that reports of a replaced one can be told apart.
     connect(socket, &QWebSocket::connected, this, [this, socket] { onOpened(socket); });
     connect(socket, &QWebSocket::disconnected, this,

@@ -30,6 +30,9 @@ public:
     static constexpr Duration kHeartbeatInterval{30000};
     static constexpr Duration kReconnectDelay{1000};
     static constexpr Duration kOpenTimeout{10000};
+    // The largest incoming frame or message, in bytes; a larger one is refused before it is read
+    // and the connection is closed (and reopened as after any close).
+    static constexpr qsizetype kMaxIncomingBytes = 256 * 1024;
 
     // Registers the send observers; opens nothing. An empty address stands for "ws://", which
     // cannot be opened.

@@ -64,10 +64,16 @@ QByteArray SigV4Signer::uriEncode(const QByteArray& bytes, bool keepSlash)
 
 QByteArray SigV4Signer::canonicalUri(const QUrl& url)
 {
-    const QByteArray path = url.path(QUrl::FullyDecoded).toUtf8();
-    if (path.isEmpty())
+    // The path as QNetworkAccessManager writes it: it always resolves "." and ".." segments.
+    const QByteArray sent =
+        url.toEncoded(QUrl::RemoveScheme | QUrl::RemoveAuthority | QUrl::RemoveQuery | QUrl::RemoveFragment
+                      | QUrl::FullyEncoded | QUrl::NormalizePathSegments);
+    if (sent.isEmpty())
         return QByteArrayLiteral("/");
-    return uriEncode(path, true);
+    QByteArrayList segments = sent.split('/');
+    for (QByteArray& segment : segments)
+        segment = uriEncode(QByteArray::fromPercentEncoding(segment), false);
+    return segments.join('/');
 }
 
 QByteArray SigV4Signer::canonicalQuery(const QUrl& url)

@@ -54,7 +54,8 @@ public:
     static QByteArray sha256Hex(const QByteArray& bytes);
     // Percent-encodes everything but A-Z a-z 0-9 - . _ ~ (and "/" when asked).
     static QByteArray uriEncode(const QByteArray& bytes, bool keepSlash);
-    // Path of the URL, each segment encoded once.
+    // Path of the URL as the HTTP client writes it on the request line (the dot segments it
+    // resolves already resolved), each segment encoded once.
     static QByteArray canonicalUri(const QUrl& url);
     static QByteArray canonicalQuery(const QUrl& url);
     // Host as the HTTP client sends it: lower case, port only when not the scheme's default.

@@ -106,20 +106,22 @@ std::optional<QUrl> StorageServiceConfiguration::objectUrl(const QString& bucket
     if (!checkEndpoint(base, error))
         return std::nullopt;
 
-    QByteArray path = SigV4Signer::uriEncode(base.path(QUrl::FullyDecoded).toUtf8(), true);
-    while (path.endsWith('/'))
-        path.chop(1);
+    QByteArray folder = SigV4Signer::uriEncode(base.path(QUrl::FullyDecoded).toUtf8(), true);
+    while (folder.endsWith('/'))
+        folder.chop(1);
     if (!bucketNamed)
-        path += '/' + SigV4Signer::uriEncode(bucket.toUtf8(), false);
-    path += '/' + SigV4Signer::uriEncode(key.toUtf8(), true);
+        folder += '/' + SigV4Signer::uriEncode(bucket.toUtf8(), false);
+    const QByteArray origin = base.scheme().toLower().toUtf8() + "://" + base.authority(QUrl::FullyEncoded).toUtf8();
 
-    QByteArray encoded = base.scheme().toLower().toUtf8() + "://" + base.authority(QUrl::FullyEncoded).toUtf8() + path;
-    QUrl url = QUrl::fromEncoded(encoded, QUrl::StrictMode);
-    if (!url.isValid() || SigV4Signer::canonicalUri(url) != url.path(QUrl::FullyEncoded).toUtf8()) {
-        fail(error, QStringLiteral("object key \"%1\" cannot be put in a URL").arg(key));
-        return std::nullopt;
+    // The slashes of the key stay as they are unless the HTTP client would rewrite the path.
+    for (const bool keepSlash : {true, false}) {
+        const QByteArray path = folder + '/' + SigV4Signer::uriEncode(key.toUtf8(), keepSlash);
+        const QUrl url = QUrl::fromEncoded(origin + path, QUrl::StrictMode);
+        if (url.isValid() && url.path(QUrl::FullyEncoded).toUtf8() == path && SigV4Signer::canonicalUri(url) == path)
+            return url;
     }
-    return url;
+    fail(error, QStringLiteral("object key \"%1\" cannot be put in a URL unchanged").arg(key));
+    return std::nullopt;
 }
 
 }  // namespace velmora::storage

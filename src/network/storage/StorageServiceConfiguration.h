@@ -24,7 +24,9 @@ struct StorageServiceConfiguration {
     static std::optional<StorageServiceConfiguration> make(const QString& appId, const QString& region,
                                                            const QString& endpointTemplate, QString* error);
 
-    // Encoded URL of an object; its path is exactly the canonical path that gets signed.
+    // Encoded URL of an object; its path is sent and signed as built. A key the HTTP client would
+    // rewrite on the way ("." and ".." segments and the like) travels as one segment, its slashes
+    // encoded, which names the same key; one that cannot be sent unchanged is refused.
     std::optional<QUrl> objectUrl(const QString& bucket, const QString& key, QString* error) const;
 
     static bool isLoopbackHost(const QString& host);

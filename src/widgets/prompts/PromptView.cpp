@@ -60,12 +60,15 @@ void PromptView::loadView()
         m_imageNameView->setGeometry(kMargin - 2, kTitleTop, width - 2 * kMargin, kTitleHeight);
     } else {
         m_nameLabel = new QLabel(this);
+        // Titles and texts of sheets may come from the server or the invigilator: never markup.
+        m_nameLabel->setTextFormat(Qt::PlainText);
         m_nameLabel->setFont(titleFont);
         m_nameLabel->setStyleSheet(QStringLiteral("color: %1;").arg(kTitleColor.name()));
         m_nameLabel->setGeometry(kMargin, kTitleTop, width - 2 * kMargin, kTitleHeight);
     }
 
     m_contentLabel = new QLabel(this);
+    m_contentLabel->setTextFormat(Qt::PlainText);
     m_contentLabel->setFont(ui::systemFont(13));
     m_contentLabel->setStyleSheet(QStringLiteral("color: %1;").arg(kTextColor.name()));
     m_contentLabel->setWordWrap(true);

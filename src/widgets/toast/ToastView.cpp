@@ -36,7 +36,10 @@ ToastView* ToastView::text(QWidget* host, const QString& text)
     const QRect frame = ToastLayout::textToastFrame(hostSize, labelSize).toAlignedRect();
 
     view->setGeometry(frame);
-    view->m_label = new QLabel(text, view);
+    view->m_label = new QLabel(view);
+    // Toasts show server messages too: never read them as markup.
+    view->m_label->setTextFormat(Qt::PlainText);
+    view->m_label->setText(text);
     view->m_label->setFont(font);
     view->m_label->setWordWrap(true);
     view->m_label->setAlignment(Qt::AlignCenter);
