@@ -144,11 +144,11 @@ TEST_F(UrlSchemeTest, SecondLaunchHandsItsUrlToTheRunningClient)
     const QString url = "velmora://open?token=" + base64("王五;C3");
     platform::SingleInstance second(name);
     // The second launch connects from a worker so the running side's loop can accept it here.
-    bool sent = false;
+    auto sent = platform::SingleInstance::HandOff::NoRunningClient;
     std::thread sender([&] { sent = second.sendToRunning({url}); });
     ASSERT_TRUE(test::waitUntil([&] { return !got.isEmpty(); }));
     sender.join();
-    EXPECT_TRUE(sent);
+    EXPECT_EQ(sent, platform::SingleInstance::HandOff::Taken);
     ASSERT_EQ(got, QStringList{url});
     handler.handleURLText(got.first());
     EXPECT_EQ(stored("velmora_phone"), "王五");

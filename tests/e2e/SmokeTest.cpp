@@ -4,6 +4,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QGuiApplication>
 #include <QImage>
 #include <QPixmap>
@@ -13,6 +14,9 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -78,6 +82,52 @@ TEST(ClientSmoke, StartsShowsItsWindowAndQuitsCleanlyOnTerminate)
 
     const QString logs = readAll(home.filePath("data/ZRLog/Logs/velmora"));
     EXPECT_TRUE(logs.contains("=====applicationWillTerminate")) << "termination ran and reached the log";
+}
+
+// A configuration path that never delivers (a FIFO) must neither hang the client nor leave a socket
+// that later launches would hand their links to.
+TEST(ClientSmoke, AFifoConfigurationIsNamedAndLeavesTheSingleInstanceSocketFree)
+{
+    if (QGuiApplication::platformName() != QLatin1String("xcb"))
+        GTEST_SKIP() << "run under xvfb-run with QT_QPA_PLATFORM=xcb";
+    QTemporaryDir home;
+    ASSERT_TRUE(home.isValid());
+    const QString fifo = home.filePath("deployment.json");
+    ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("VELMORA_CONFIG", fifo);
+    env.insert("XDG_CONFIG_HOME", home.filePath("config"));
+    env.insert("XDG_DATA_HOME", home.filePath("data"));
+    env.insert("TMPDIR", home.path());
+    QProcess client;
+    client.setProcessEnvironment(env);
+    client.setProcessChannelMode(QProcess::MergedChannels);
+    client.start(QStringLiteral(VELMORA_CLIENT_PATH), {});
+    ASSERT_TRUE(client.waitForStarted(5000));
+
+    QString output;
+    const bool named = velmora::test::waitUntil(
+        [&] {
+            output += QString::fromUtf8(client.readAll());
+            return output.contains(QStringLiteral("is a FIFO, not a regular file"));
+        },
+        std::chrono::seconds(20));
+    EXPECT_TRUE(named) << "the client did not name its configuration problem: " << output.toStdString();
+    EXPECT_TRUE(output.contains(fifo)) << output.toStdString();
+
+    const QString socketPath = home.filePath(QStringLiteral("velmora-client-%1").arg(::getuid()));
+    EXPECT_FALSE(QFileInfo::exists(socketPath)) << "a client that cannot run took the single-instance socket";
+
+    ::kill(static_cast<pid_t>(client.processId()), SIGTERM);
+    const bool stopped = client.waitForFinished(15000);
+    if (!stopped) {
+        client.kill();
+        client.waitForFinished(5000);
+    }
+    EXPECT_TRUE(stopped) << "the client did not stop";
+    EXPECT_EQ(client.exitStatus(), QProcess::NormalExit) << "termination is handled from the start";
+    EXPECT_EQ(client.exitCode(), 1);
 }
 
 }  // namespace
