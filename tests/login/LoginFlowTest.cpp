@@ -140,8 +140,9 @@ TEST_F(LoginFlowTest, RememberedEntriesThatCannotBeWrittenAreReportedAndTheLogin
     for (const bool writable : {true, false}) {
         SCOPED_TRACE(writable ? "writable store" : "store that is a folder");
         const QString path = storeDir.filePath(writable ? QStringLiteral("ok.ini") : QStringLiteral("folder.ini"));
-        if (!writable)
+        if (!writable) {
             ASSERT_TRUE(QDir().mkpath(path));
+        }
         SystemCacheTools::setStorePath(path);
         toaster.clear();
         handedOver.clear();
@@ -149,10 +150,8 @@ TEST_F(LoginFlowTest, RememberedEntriesThatCannotBeWrittenAreReportedAndTheLogin
 
         pressAndSettle(*flow);
         EXPECT_EQ(handedOver.size(), 1u);
-        if (writable)
-            EXPECT_TRUE(toaster.lines().isEmpty());
-        else
-            EXPECT_EQ(toaster.lines(), QStringList{QString::fromUtf8(LoginFlow::kNotRemembered)});
+        const QStringList expected = writable ? QStringList{} : QStringList{QString::fromUtf8(LoginFlow::kNotRemembered)};
+        EXPECT_EQ(toaster.lines(), expected);
     }
 }
 
