@@ -22,6 +22,14 @@
 
 using namespace velmora;
 
+namespace velmora::platform {
+// Readable hand-off results in failure messages.
+void PrintTo(SingleInstance::HandOff result, std::ostream* out)
+{
+    *out << SingleInstance::describe(result).toStdString();
+}
+}  // namespace velmora::platform
+
 namespace {
 
 constexpr uid_t kOtherUser = 65534;  // nobody
