@@ -2,8 +2,8 @@
 
 #include "support/logging/Log.h"
 
-#include <QLocalServer>
 #include <QDeadlineTimer>
+#include <QLocalServer>
 #include <QLocalSocket>
 
 #include <sys/socket.h>
