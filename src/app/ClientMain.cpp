@@ -17,8 +17,11 @@
 #include "widgets/toast/ToastOverlay.h"
 
 #include <QApplication>
+#include <QMessageBox>
 #include <QScreen>
 #include <QUrl>
+
+#include <cstdio>
 
 namespace velmora {
 
@@ -56,6 +59,21 @@ QStringList urlArguments(const QStringList& arguments)
     return urls;
 }
 
+void printError(const QString& text)
+{
+    std::fprintf(stderr, "velmora: %s\n", qPrintable(text));
+}
+
+// A client without its configuration cannot reach the gateway; every request would fail as if the
+// network were down. Say what is wrong with the file instead.
+void showConfigurationProblem(const QString& problem)
+{
+    QMessageBox box(QMessageBox::Critical, QStringLiteral("配置错误"),
+                    QStringLiteral("客户端的配置文件无法使用，请联系考点工作人员。"), QMessageBox::Ok);
+    box.setInformativeText(problem);
+    box.exec();
+}
+
 }  // namespace
 
 int runClient(int argc, char** argv)
@@ -64,18 +82,35 @@ int runClient(int argc, char** argv)
     QApplication::setApplicationName(QStringLiteral("velmora"));
     QApplication::setOrganizationName(QStringLiteral("velmora"));
 
+    // Taken before anything can wait; until the client runs, a request ends the start-up.
+    platform::TerminationSignals termination;
+    const QMetaObject::Connection startUpTermination = QObject::connect(
+        &termination, &platform::TerminationSignals::terminationRequested, &app, [] { QCoreApplication::exit(1); });
+
     const QStringList urls = urlArguments(QApplication::arguments());
     platform::SingleInstance instance(platform::SingleInstance::defaultServerName());
-    if (instance.sendToRunning(urls))
-        return 0;  // the running client took the URLs
-    if (!instance.listen())
-        Console::line(QStringLiteral("another client may be starting; URLs from later launches are not received"));
+    switch (const auto handOff = instance.sendToRunning(urls)) {
+    case platform::SingleInstance::HandOff::NoRunningClient:
+        break;
+    case platform::SingleInstance::HandOff::Taken:
+        return 0;
+    case platform::SingleInstance::HandOff::Refused:
+    case platform::SingleInstance::HandOff::Unanswered:
+        printError(platform::SingleInstance::describe(handOff));
+        return 1;
+    }
 
     QString configError;
-    if (const auto config = DeploymentConfig::load(DeploymentConfig::defaultPath(), &configError))
-        DeploymentConfig::setCurrent(*config);
-    else
-        Console::line(QStringLiteral("deployment configuration: %1").arg(configError));
+    const auto config = DeploymentConfig::load(DeploymentConfig::defaultPath(), &configError);
+    if (!config) {
+        // Later launches start on their own rather than hand their links to a client that cannot run.
+        printError(QStringLiteral("deployment configuration: %1").arg(configError));
+        showConfigurationProblem(configError);
+        return 1;
+    }
+    DeploymentConfig::setCurrent(*config);
+    if (!instance.listen())
+        Console::line(QStringLiteral("another client may be starting; URLs from later launches are not received"));
 
     ui::applyDefaultFont(app);
     ToastOverlay::install();
@@ -93,7 +128,7 @@ int runClient(int argc, char** argv)
         for (const QString& text : texts)
             delegate.handleGetURLEvent(text);
     });
-    platform::TerminationSignals termination;
+    QObject::disconnect(startUpTermination);
     QObject::connect(&termination, &platform::TerminationSignals::terminationRequested, &delegate,
                      [&delegate](int) { delegate.terminate(); });
     QObject::connect(&app, &QCoreApplication::aboutToQuit, &delegate, [&delegate] { delegate.applicationWillTerminate(); });

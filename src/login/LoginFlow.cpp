@@ -93,8 +93,11 @@ void LoginFlow::attempt()
         return;
     }
     if (entries.remember) {
-        SystemCacheTools::saveUserDefaultInforByValue(name, kPhoneKey);
-        SystemCacheTools::saveUserDefaultInforByValue(code, kCodeKey);
+        const bool nameSaved = SystemCacheTools::saveUserDefaultInforByValue(name, kPhoneKey);
+        const bool codeSaved = SystemCacheTools::saveUserDefaultInforByValue(code, kCodeKey);
+        // The login goes on; the examinee learns the entries will not be there next time.
+        if (!nameSaved || !codeSaved)
+            toast(QString::fromUtf8(kNotRemembered));
     }
     if (m_hooks.focusCode)
         m_hooks.focusCode();

@@ -38,6 +38,8 @@ public:
     static constexpr const char* kExamInfoPath = "examinee/web/examinee/examInfo";
     // A login answered 10403 is retried after a clock fetch until this many attempts were made.
     static constexpr int kMaxAttempts = 3;
+    // Shown when the remembered entries cannot be written.
+    static constexpr const char* kNotRemembered = "用户名和邀请码未能保存：本机设置无法写入";
 
     // Toasts are shown over `view`.
     explicit LoginFlow(Hooks hooks, QObject* view = nullptr, QObject* parent = nullptr);

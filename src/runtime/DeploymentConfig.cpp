@@ -1,11 +1,13 @@
 #include "runtime/DeploymentConfig.h"
 
-#include <QFile>
+#include "runtime/RegularFile.h"
+
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QStandardPaths>
 
 #include <mutex>
+#include <utility>
 
 namespace velmora {
 
@@ -16,6 +18,27 @@ DeploymentConfig& storage()
     static DeploymentConfig config;
     return config;
 }
+
+// A deployment file is a few hundred bytes; the bound keeps a wrong path from filling the memory.
+constexpr qint64 kMaxFileBytes = 1024 * 1024;
+
+QString typeName(const QJsonValue& value)
+{
+    switch (value.type()) {
+    case QJsonValue::Array:
+        return QStringLiteral("an array");
+    case QJsonValue::Object:
+        return QStringLiteral("an object");
+    case QJsonValue::Double:
+        return QStringLiteral("a number");
+    case QJsonValue::Bool:
+        return QStringLiteral("true or false");
+    case QJsonValue::Null:
+        return QStringLiteral("null");
+    default:
+        return QStringLiteral("a text");
+    }
+}
 }  // namespace
 
 std::optional<DeploymentConfig> DeploymentConfig::load(const QString& path, QString* error)
@@ -25,24 +48,41 @@ std::optional<DeploymentConfig> DeploymentConfig::load(const QString& path, QStr
             *error = why;
         return std::nullopt;
     };
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return fail(QStringLiteral("cannot read %1: %2").arg(path, file.errorString()));
+    QString readError;
+    const auto bytes = readRegularFile(path, kMaxFileBytes, &readError);
+    if (!bytes)
+        return fail(readError);
     QJsonParseError parseError{};
-    const QJsonDocument doc = QJsonDocument::fromJson(file.readAll(), &parseError);
+    const QJsonDocument doc = QJsonDocument::fromJson(*bytes, &parseError);
+    if (parseError.error != QJsonParseError::NoError)
+        return fail(QStringLiteral("%1 is not valid JSON: %2 at byte %3")
+                        .arg(path, parseError.errorString())
+                        .arg(parseError.offset));
     if (!doc.isObject())
-        return fail(QStringLiteral("%1 is not a JSON object: %2").arg(path, parseError.errorString()));
+        return fail(QStringLiteral("%1 does not hold a JSON object").arg(path));
     const QJsonObject o = doc.object();
     DeploymentConfig config;
-    config.gatewayBase = o.value("gatewayBase").toString();
-    config.signingSalt = o.value("signingSalt").toString();
-    config.messagingHost = o.value("messagingHost").toString();
-    config.messagingScheme = o.value("messagingScheme").toString(QStringLiteral("wss"));
-    config.examPageHost = o.value("examPageHost").toString();
-    config.downloadHost = o.value("downloadHost").toString();
-    config.storageEndpointTemplate = o.value("storageEndpointTemplate").toString();
-    if (config.gatewayBase.isEmpty())
+    const std::pair<const char*, QString*> texts[] = {
+        {"gatewayBase", &config.gatewayBase},
+        {"signingSalt", &config.signingSalt},
+        {"messagingHost", &config.messagingHost},
+        {"messagingScheme", &config.messagingScheme},
+        {"examPageHost", &config.examPageHost},
+        {"downloadHost", &config.downloadHost},
+        {"storageEndpointTemplate", &config.storageEndpointTemplate},
+    };
+    for (const auto& [key, target] : texts) {
+        const QJsonValue value = o.value(QLatin1String(key));
+        if (value.isUndefined())
+            continue;  // absent keys keep their default
+        if (!value.isString())
+            return fail(QStringLiteral("%1: %2 must be a text, not %3").arg(path, QLatin1String(key), typeName(value)));
+        *target = value.toString();
+    }
+    if (!o.contains(QLatin1String("gatewayBase")))
         return fail(QStringLiteral("%1: gatewayBase is missing").arg(path));
+    if (config.gatewayBase.isEmpty())
+        return fail(QStringLiteral("%1: gatewayBase is empty").arg(path));
     if (!config.gatewayBase.endsWith('/'))
         config.gatewayBase += '/';
     return config;

@@ -17,7 +17,8 @@ struct DeploymentConfig {
     QString downloadHost;             // where the upgrade sheet sends the examinee
     QString storageEndpointTemplate;  // e.g. https://{bucket}.cos.{region}.example
 
-    // Parses a configuration file; the error text says what is wrong.
+    // Reads a configuration file: a regular file of JSON text, at most 1 MiB. The error text names
+    // the file, what is wrong and the key concerned.
     static std::optional<DeploymentConfig> load(const QString& path, QString* error = nullptr);
     static QString defaultPath();
 

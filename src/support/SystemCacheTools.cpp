@@ -46,24 +46,35 @@ QString currentPath(const StoreState& s)
 
 // QSettings writes through QSaveFile, which gives a new file the umask's mode (often world-readable)
 // and keeps the mode of an existing one. Creating the file 0600 first keeps it private from the start.
+// Only a regular file is ours to change: a folder or device in its place keeps its mode.
+constexpr QFileDevice::Permissions kOwnerOnly = QFileDevice::ReadOwner | QFileDevice::WriteOwner;
+
+void keepPrivate(const QString& path)
+{
+    if (QFileInfo(path).isFile())
+        QFile::setPermissions(path, kOwnerOnly);
+}
+
 void preparePrivateFile(const QString& path)
 {
     QDir().mkpath(QFileInfo(path).absolutePath());
     QFile file(path);
-    constexpr QFileDevice::Permissions kOwnerOnly = QFileDevice::ReadOwner | QFileDevice::WriteOwner;
-    if (!file.exists()) {
+    if (const QFileInfo info(path); !info.exists() && !info.isSymLink()) {
         if (file.open(QIODevice::WriteOnly | QIODevice::NewOnly, kOwnerOnly))
             file.close();
     }
-    file.setPermissions(kOwnerOnly);
+    keepPrivate(path);
 }
 
-void flush(QSettings& settings)
+// Writes the changes; false when they did not reach the file.
+bool flush(QSettings& settings)
 {
     settings.sync();
-    QFile::setPermissions(settings.fileName(), QFileDevice::ReadOwner | QFileDevice::WriteOwner);
-    if (settings.status() != QSettings::NoError)
-        VLOG_WARN(QStringLiteral("session store: cannot write %1").arg(settings.fileName()));
+    keepPrivate(settings.fileName());
+    if (settings.status() == QSettings::NoError)
+        return true;
+    VLOG_WARN(QStringLiteral("session store: cannot write %1").arg(settings.fileName()));
+    return false;
 }
 
 // Values are kept in the file as their JSON text so a number reads back as a number and a text as a
@@ -131,7 +142,7 @@ QVariant SystemCacheTools::getUserDefaultInforByKey(const QString& key)
     });
 }
 
-void SystemCacheTools::saveUserDefaultInforByValue(const QVariant& value, const QString& key)
+bool SystemCacheTools::saveUserDefaultInforByValue(const QVariant& value, const QString& key)
 {
     std::optional<QJsonValue> json;
     if (value.isValid() && !value.isNull()) {
@@ -140,29 +151,29 @@ void SystemCacheTools::saveUserDefaultInforByValue(const QVariant& value, const 
             // A value JSON cannot hold (not a null): keep what is stored rather than lose it.
             VLOG_WARN(QStringLiteral("session store: a %1 cannot be stored under %2")
                           .arg(QString::fromLatin1(value.metaType().name()), key));
-            return;
+            return false;
         }
     }
-    withSettings([&](StoreState& s, QSettings& settings) {
+    return withSettings([&](StoreState& s, QSettings& settings) {
         if (key == kTokenKey) {
             s.token = json ? json->toVariant() : QVariant();
-            return;
+            return true;
         }
         preparePrivateFile(settings.fileName());
         writeValue(settings, key, json);
-        flush(settings);
+        return flush(settings);
     });
 }
 
-void SystemCacheTools::saveUserDefaultInforByDic(const QJsonObject& data)
+bool SystemCacheTools::saveUserDefaultInforByDic(const QJsonObject& data)
 {
-    withSettings([&](StoreState& s, QSettings& settings) {
+    return withSettings([&](StoreState& s, QSettings& settings) {
         const auto token = storable(data.value(kTokenKey));
         s.token = token ? token->toVariant() : QVariant();
         preparePrivateFile(settings.fileName());
         for (const char* key : {"identityNum", "roomId", "userName"})
             writeValue(settings, QString::fromLatin1(key), storable(data.value(QLatin1String(key))));
-        flush(settings);
+        return flush(settings);
     });
 }
 

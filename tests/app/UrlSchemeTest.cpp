@@ -1,10 +1,13 @@
 #include "app/UrlSchemeHandler.h"
+#include "login/LoginViewController.h"
 #include "platform/singleinstance/SingleInstance.h"
 #include "runtime/NotificationCenter.h"
 #include "support/SystemCacheTools.h"
 
 #include "common/WaitUntil.h"
 
+#include <QCheckBox>
+#include <QLineEdit>
 #include <QTemporaryDir>
 #include <QUuid>
 #include <gtest/gtest.h>
@@ -66,6 +69,61 @@ TEST_F(UrlSchemeTest, StoresNameAndCodeOnlyForTwoParts)
     }
 }
 
+// Only what a login page can show and the examinee could type is stored: no control or
+// text-direction characters, short entries, UTF-8 only.
+TEST_F(UrlSchemeTest, StoresNothingThatIsNotAPlainShortEntry)
+{
+    const QString name64(64, u'n');
+    const struct {
+        const char* name;
+        QString url;
+        QString phone;  // empty: nothing stored
+        QString code;
+    } cases[] = {
+        {"longest entries", "velmora://open?token=" + base64(name64 + ";" + QString(64, u'c')), name64, QString(64, u'c')},
+        {"percent-encoded UTF-8", "velmora://open?token=%E5%BC%A0%E4%B8%89;AB12", "张三", "AB12"},
+        {"Base64 with + and /", "velmora://open?token=" + base64("~~~;???"), "~~~", "???"},
+        {"name too long", "velmora://open?token=" + base64(QString(65, u'n') + ";AB12"), "", ""},
+        {"code too long", "velmora://open?token=" + base64("alice;" + QString(65, u'c')), "", ""},
+        {"60000 characters", "velmora://open?token=" + QString(60000, u'n') + ";AB12", "", ""},
+        {"NUL in the name, plain", "velmora://open?token=ali%00ce;AB12", "", ""},
+        {"NUL in the name, Base64", "velmora://open?token=" + base64(QStringLiteral("ali") + QChar(0) + "ce;AB12"), "", ""},
+        {"escape sequence", "velmora://open?token=" + base64("\x1b[2Jalice;AB12"), "", ""},
+        {"line break in the code", "velmora://open?token=" + base64("alice;AB\n12"), "", ""},
+        {"tab", "velmora://open?token=alice%09;AB12", "", ""},
+        {"C1 control", "velmora://open?token=" + base64(QStringLiteral("alice") + QChar(0x85) + ";AB12"), "", ""},
+        {"delete", "velmora://open?token=alice%7F;AB12", "", ""},
+        {"right-to-left override", "velmora://open?token=" + base64(QStringLiteral("alice") + QChar(0x202e) + "gpj;AB12"), "", ""},
+        {"left-to-right embedding", "velmora://open?token=" + base64(QChar(0x202a) + QStringLiteral("alice;AB12")), "", ""},
+        {"isolate in the code", "velmora://open?token=" + base64(QStringLiteral("alice;AB") + QChar(0x2067) + "12"), "", ""},
+        {"pop isolate", "velmora://open?token=%E2%81%A9alice;AB12", "", ""},
+        {"plain token, not UTF-8", "velmora://open?token=%FF%FE;AB12", "", ""},
+        {"plain token, cut UTF-8", "velmora://open?token=%E5%BC;AB12", "", ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        SystemCacheTools::removeAllCacheInUserDefault();
+        urls.clear();
+        handler.handleURLText(c.url);
+        EXPECT_EQ(stored("velmora_phone"), c.phone);
+        EXPECT_EQ(stored("velmora_yqm"), c.code);
+        EXPECT_FALSE(SystemCacheTools::getUserDefaultInforByKey("velmora_phone").isValid() && c.phone.isEmpty())
+            << "nothing at all is stored for a refused token";
+        EXPECT_EQ(urls.size(), 1);
+    }
+}
+
+TEST_F(UrlSchemeTest, TheLoginPageShowsWhatALinkStored)
+{
+    handler.handleURLText("velmora://open?token=" + base64("张三;AB12"));
+    // A refused link keeps what an earlier one stored.
+    handler.handleURLText("velmora://open?token=" + base64(QStringLiteral("李") + QChar(0x202e) + "四;CD34"));
+    LoginViewController page;
+    EXPECT_EQ(page.phoneText()->text(), "张三");
+    EXPECT_EQ(page.yqmText()->text(), "AB12");
+    EXPECT_TRUE(page.autoTjMicVolumnBtn()->isChecked());
+}
+
 TEST_F(UrlSchemeTest, SecondUrlOfAListWins)
 {
     handler.handleURLs({QUrl("velmora://open?token=" + base64("first;111")),
@@ -86,11 +144,11 @@ TEST_F(UrlSchemeTest, SecondLaunchHandsItsUrlToTheRunningClient)
     const QString url = "velmora://open?token=" + base64("王五;C3");
     platform::SingleInstance second(name);
     // The second launch connects from a worker so the running side's loop can accept it here.
-    bool sent = false;
+    auto sent = platform::SingleInstance::HandOff::NoRunningClient;
     std::thread sender([&] { sent = second.sendToRunning({url}); });
     ASSERT_TRUE(test::waitUntil([&] { return !got.isEmpty(); }));
     sender.join();
-    EXPECT_TRUE(sent);
+    EXPECT_EQ(sent, platform::SingleInstance::HandOff::Taken);
     ASSERT_EQ(got, QStringList{url});
     handler.handleURLText(got.first());
     EXPECT_EQ(stored("velmora_phone"), "王五");

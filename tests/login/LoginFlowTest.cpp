@@ -148,6 +148,28 @@ TEST_F(LoginFlowTest, RetryAfterRejectedClockCanSucceed)
     EXPECT_TRUE(toaster.lines().isEmpty());
 }
 
+TEST_F(LoginFlowTest, RememberedEntriesThatCannotBeWrittenAreReportedAndTheLoginGoesOn)
+{
+    server.replyJson(kLoginPath, kLoginOk);
+    server.replyJson(kExamInfoPath, kExamOk);
+    for (const bool writable : {true, false}) {
+        SCOPED_TRACE(writable ? "writable store" : "store that is a folder");
+        const QString path = storeDir.filePath(writable ? QStringLiteral("ok.ini") : QStringLiteral("folder.ini"));
+        if (!writable) {
+            ASSERT_TRUE(QDir().mkpath(path));
+        }
+        SystemCacheTools::setStorePath(path);
+        toaster.clear();
+        handedOver.clear();
+        auto flow = makeFlow({QStringLiteral("alice"), QStringLiteral("C1"), true});
+
+        pressAndSettle(*flow);
+        EXPECT_EQ(handedOver.size(), 1u);
+        const QStringList expected = writable ? QStringList{} : QStringList{QString::fromUtf8(LoginFlow::kNotRemembered)};
+        EXPECT_EQ(toaster.lines(), expected);
+    }
+}
+
 TEST_F(LoginFlowTest, PressesDuringALoginDoNothingUntilItsAnswerOrItsDeadline)
 {
     test::VirtualTime time;

@@ -1,5 +1,6 @@
 #include "support/SystemCacheTools.h"
 
+#include <QDir>
 #include <QFile>
 #include <QJsonObject>
 #include <QSettings>
@@ -138,6 +139,44 @@ TEST_F(SessionStore, FileIsReadableByItsOwnerOnly)
                                                   QFileDevice::ReadOther));
     Store::saveUserDefaultInforByValue("code", "velmora_yqm");
     EXPECT_EQ(fileMode(), 0600u);
+}
+
+// Places no write can reach, whoever runs the test: the file is a folder, or its folder is a file.
+TEST_F(SessionStore, AFailedWriteIsReportedAndLeavesTheModeOfWhatIsNotItsFileAlone)
+{
+    const QString fileFolder = m_dir.filePath("as-folder/session.ini");
+    ASSERT_TRUE(QDir().mkpath(fileFolder));
+    const QString fileParent = m_dir.filePath("plain-file");
+    {
+        QFile file(fileParent);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    }
+    struct Case {
+        const char* name;
+        QString path;
+        QString untouched;  // keeps its mode
+    };
+    const Case cases[] = {
+        {"session.ini is a folder", fileFolder, fileFolder},
+        {"its folder is a file", fileParent + "/session.ini", fileParent},
+    };
+    auto modeOf = [](const QString& path) {
+        struct stat st {};
+        return ::stat(QFile::encodeName(path).constData(), &st) == 0 ? st.st_mode & 07777 : 0u;
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_EQ(::chmod(QFile::encodeName(c.untouched).constData(), 0755), 0);
+        Store::setStorePath(c.path);
+        EXPECT_FALSE(Store::saveUserDefaultInforByValue("examinee", "velmora_phone"));
+        EXPECT_FALSE(Store::saveUserDefaultInforByDic(kLoginData));
+        Store::removeAllCacheInUserDefault();
+        EXPECT_EQ(modeOf(c.untouched), 0755u);
+    }
+    Store::setStorePath(m_path);
+    EXPECT_TRUE(Store::saveUserDefaultInforByValue("examinee", "velmora_phone"));
+    EXPECT_TRUE(Store::saveUserDefaultInforByDic(kLoginData));
+    EXPECT_TRUE(Store::saveUserDefaultInforByValue("in memory", "logintoken"));
 }
 
 TEST_F(SessionStore, ValuesReadBackWithTheirTypeInAFreshRun)

@@ -1,5 +1,8 @@
 #include "platform/singleinstance/SingleInstance.h"
 
+#include "support/logging/Log.h"
+
+#include <QDeadlineTimer>
 #include <QLocalServer>
 #include <QLocalSocket>
 
@@ -9,8 +12,9 @@
 namespace velmora::platform {
 
 namespace {
-// A hand-off is a few URLs; anything larger is not ours.
-constexpr qint64 kMaxMessageBytes = 64 * 1024;
+constexpr char kEnd = '\0';
+const QByteArray kTaken = QByteArrayLiteral("ok\n");
+const QByteArray kRefused = QByteArrayLiteral("refused\n");
 
 // The socket name lies in a shared folder where another user can listen first; only a listener of
 // our own user is a client of ours.
@@ -35,23 +39,52 @@ QString SingleInstance::defaultServerName()
     return QStringLiteral("velmora-client-%1").arg(getuid());
 }
 
-bool SingleInstance::sendToRunning(const QStringList& urls, int timeoutMs) const
+SingleInstance::HandOff SingleInstance::sendToRunning(const QStringList& urls, int timeoutMs) const
 {
     QLocalSocket socket;
     socket.connectToServer(m_serverName);
     if (!socket.waitForConnected(timeoutMs))
-        return false;
+        return HandOff::NoRunningClient;
     if (!peerIsSameUser(socket)) {
         socket.abort();
-        return false;
+        return HandOff::NoRunningClient;
     }
-    socket.write(urls.join('\n').toUtf8());
-    socket.write("\n");
-    const bool written = socket.waitForBytesWritten(timeoutMs);
-    socket.disconnectFromServer();
-    if (socket.state() != QLocalSocket::UnconnectedState)
-        socket.waitForDisconnected(timeoutMs);
-    return written;
+    QByteArray message = urls.join('\n').toUtf8();
+    message.append('\n').append(kEnd);
+    socket.write(message);
+    const QDeadlineTimer deadline(timeoutMs);
+    while (socket.bytesToWrite() > 0 && !deadline.hasExpired()
+           && socket.waitForBytesWritten(static_cast<int>(deadline.remainingTime()))) {
+    }
+    // The answer is one line; a client that hangs never sends it.
+    QByteArray answer;
+    while (!answer.contains('\n') && socket.state() == QLocalSocket::ConnectedState && !deadline.hasExpired()) {
+        socket.waitForReadyRead(static_cast<int>(deadline.remainingTime()));
+        answer.append(socket.readAll());
+    }
+    answer.append(socket.readAll());
+    const bool connected = socket.state() == QLocalSocket::ConnectedState;
+    socket.abort();
+    if (answer.startsWith(kTaken))
+        return HandOff::Taken;
+    if (answer.startsWith(kRefused) || !connected)
+        return HandOff::Refused;
+    return HandOff::Unanswered;
+}
+
+QString SingleInstance::describe(HandOff result)
+{
+    switch (result) {
+    case HandOff::NoRunningClient:
+        return QStringLiteral("no client is running");
+    case HandOff::Taken:
+        return QStringLiteral("the running client took the link");
+    case HandOff::Refused:
+        return QStringLiteral("the running client refused the link (at most %1 bytes are taken)").arg(kMaxMessageBytes);
+    case HandOff::Unanswered:
+        return QStringLiteral("the running client did not answer");
+    }
+    return {};
 }
 
 bool SingleInstance::listen()
@@ -83,26 +116,46 @@ void SingleInstance::acceptConnection()
 {
     while (QLocalSocket* socket = m_server->nextPendingConnection()) {
         socket->setParent(this);
-        auto buffer = std::make_shared<QByteArray>();
-        connect(socket, &QLocalSocket::readyRead, socket, [socket, buffer] {
-            buffer->append(socket->readAll());
-            if (buffer->size() > kMaxMessageBytes) {
-                buffer->clear();
-                socket->abort();
-            }
-        });
-        connect(socket, &QLocalSocket::disconnected, this, [this, socket, buffer] {
-            buffer->append(socket->readAll());
-            socket->deleteLater();
-            QStringList urls;
-            for (const QByteArray& line : buffer->split('\n')) {
-                if (!line.trimmed().isEmpty())
-                    urls.append(QString::fromUtf8(line.trimmed()));
-            }
-            if (!urls.isEmpty())
-                Q_EMIT urlsReceived(urls);
-        });
+        connect(socket, &QLocalSocket::disconnected, socket, &QObject::deleteLater);
+        auto handOff = std::make_shared<Reception>();
+        connect(socket, &QLocalSocket::readyRead, this, [this, socket, handOff] { receive(*socket, *handOff, false); });
+        // A sender that closes without the end byte (an older client) ends its hand-off that way.
+        connect(socket, &QLocalSocket::disconnected, this, [this, socket, handOff] { receive(*socket, *handOff, true); });
     }
+}
+
+void SingleInstance::receive(QLocalSocket& socket, Reception& handOff, bool closed)
+{
+    if (handOff.done)
+        return;
+    const QByteArray bytes = socket.readAll();
+    const qsizetype end = bytes.indexOf(kEnd);
+    if (!handOff.refused) {
+        handOff.buffer.append(end >= 0 ? bytes.left(end) : bytes);
+        if (handOff.buffer.size() > kMaxMessageBytes) {
+            VLOG_WARN(QStringLiteral("single instance: a hand-off of more than %1 bytes was refused").arg(kMaxMessageBytes));
+            handOff.refused = true;
+            handOff.buffer.clear();
+            socket.write(kRefused);
+        }
+    }
+    // What follows a refusal is read and dropped until the sender has finished.
+    if (end < 0 && !closed)
+        return;
+    handOff.done = true;
+    if (!handOff.refused) {
+        socket.write(kTaken);
+        QStringList urls;
+        for (const QByteArray& line : handOff.buffer.split('\n')) {
+            if (!line.trimmed().isEmpty())
+                urls.append(QString::fromUtf8(line.trimmed()));
+        }
+        handOff.buffer.clear();
+        if (!urls.isEmpty())
+            Q_EMIT urlsReceived(urls);
+    }
+    if (!closed)
+        socket.disconnectFromServer();
 }
 
 }  // namespace velmora::platform
