@@ -22,9 +22,9 @@ FirstPaintProbe::FirstPaintProbe(QCoreApplication& app) : QObject(&app)
 
 bool FirstPaintProbe::eventFilter(QObject* watched, QEvent* event)
 {
+    // A window covered by its content gets no paint event of its own: any widget's paint counts.
     if (!m_seen && event->type() == QEvent::Paint) {
-        const auto* widget = qobject_cast<QWidget*>(watched);
-        if (widget && widget->isWindow()) {
+        if (qobject_cast<QWidget*>(watched)) {
             m_seen = true;
             QCoreApplication::instance()->removeEventFilter(this);
             // Queued: it runs after this paint has finished and the window has been flushed.

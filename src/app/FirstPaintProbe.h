@@ -6,7 +6,7 @@ class QCoreApplication;
 
 namespace velmora {
 
-// For start-up measurements: once the first window has painted and flushed, writes
+// For start-up measurements: once the first window has painted and been flushed, writes
 // "first-paint <monotonic nanoseconds>" to standard error, then removes itself. Installed only
 // when VELMORA_REPORT_FIRST_PAINT is set, so a normal start pays nothing.
 class FirstPaintProbe final : public QObject {
