@@ -37,8 +37,8 @@ void WindowAppActivator::activate()
 bool WindowAppActivator::isInFront() const
 {
     // Qt follows the focus from the window server's own events, so asking costs no round trip.
-    // A window of another application shown over ours takes the focus, and ours then no longer
-    // counts as in front.
+    // Another application brought forward takes the focus from ours; a window that shows above
+    // ours without taking the focus is not seen here.
     const QWindow* target = frontWindow();
     return !target || target->isActive();
 }
