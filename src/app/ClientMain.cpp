@@ -1,6 +1,7 @@
 #include "app/ClientMain.h"
 
 #include "app/AppDelegate.h"
+#include "app/FirstPaintProbe.h"
 #include "login/LoginWindowController.h"
 #include "login/PendingDeviceCheck.h"
 #include "platform/activation/AppActivator.h"
@@ -79,6 +80,7 @@ void showConfigurationProblem(const QString& problem)
 int runClient(int argc, char** argv)
 {
     QApplication app(argc, argv);
+    FirstPaintProbe::installIfAsked(app);
     QApplication::setApplicationName(QStringLiteral("velmora"));
     QApplication::setOrganizationName(QStringLiteral("velmora"));
 

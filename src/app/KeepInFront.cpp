@@ -13,7 +13,11 @@ KeepInFront::KeepInFront(platform::AppActivator& activator, QObject* parent)
 void KeepInFront::start()
 {
     stop();
-    auto tick = [this] { m_activator.activate(); };
+    // A window already in front is left alone, so a quiet exam costs the window server nothing.
+    auto tick = [this] {
+        if (!m_activator.isInFront())
+            m_activator.activate();
+    };
     m_first = Scheduler::shared().post(this, tick);
     m_timer = Scheduler::shared().every(kInterval, this, tick);
 }

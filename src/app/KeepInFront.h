@@ -10,7 +10,8 @@ namespace platform {
 class AppActivator;
 }
 
-// During a locked exam: brings the client back to the front at once and then every 0.1 s.
+// During a locked exam: brings the client back to the front at once, then checks every 0.1 s and
+// brings it back whenever it is no longer in front.
 class KeepInFront final : public QObject {
     Q_OBJECT
 public:

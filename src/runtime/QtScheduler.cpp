@@ -37,7 +37,9 @@ TaskHandle QtScheduler::start(Duration interval, bool repeat, const QObject* own
             return;
         auto* timer = new QTimer(QCoreApplication::instance());
         timer->setSingleShot(!repeat);
-        timer->setTimerType(Qt::PreciseTimer);
+        // Repeating ticks may drift by a few percent, which lets the system batch their wake-ups;
+        // one-shot delays stay exact, as chained ones (countdowns) would add up the drift.
+        timer->setTimerType(repeat ? Qt::CoarseTimer : Qt::PreciseTimer);
         QObject::connect(timer, &QTimer::timeout, timer, [timer, state, task]() {
             if (!state->runnable()) {
                 timer->stop();

@@ -95,4 +95,23 @@ TEST(KeepInFrontTest, TicksAtOnceThenEveryTenthOfASecond)
     EXPECT_FALSE(keep.running());
 }
 
+TEST(KeepInFrontTest, RaisesOnlyWhileAnotherWindowIsInFront)
+{
+    test::VirtualTime time;
+    platform::FakeAppActivator activator;
+    activator.inFront = true;
+    KeepInFront keep(activator);
+    keep.start();
+    time.scheduler.advance(1s);
+    EXPECT_EQ(activator.activations, 0) << "our window is in front: nothing to raise";
+
+    activator.inFront = false;  // another application took the front
+    time.scheduler.advance(300ms);
+    EXPECT_EQ(activator.activations, 3) << "raised on every tick, the 0.1 s cadence kept";
+
+    activator.inFront = true;
+    time.scheduler.advance(1s);
+    EXPECT_EQ(activator.activations, 3);
+}
+
 }  // namespace

@@ -4,6 +4,7 @@
 
 #include <QCoreApplication>
 #include <QThread>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -41,6 +42,36 @@ TEST(QtScheduler, PostAfterAndEveryRunOnTheLoop)
     drainPast(scheduler, 60ms);
     EXPECT_EQ(delayed, 1);
     EXPECT_EQ(ticks, ticksAtCancel);
+}
+
+// The timer that carries a task, found by its interval among the application's children.
+const QTimer* timerWithInterval(Duration interval)
+{
+    for (const QTimer* timer : QCoreApplication::instance()->findChildren<QTimer*>(Qt::FindDirectChildrenOnly)) {
+        if (timer->interval() == interval.count())
+            return timer;
+    }
+    return nullptr;
+}
+
+TEST(QtScheduler, RepeatingTimersAreCoarseOneShotDelaysExact)
+{
+    struct Case {
+        bool repeat;
+        Duration interval;
+        Qt::TimerType type;
+    };
+    const Case cases[] = {{true, 4321ms, Qt::CoarseTimer}, {false, 4322ms, Qt::PreciseTimer}};
+    QtScheduler scheduler;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.interval.count());
+        const TaskHandle task = c.repeat ? scheduler.every(c.interval, nullptr, [] {})
+                                         : scheduler.after(c.interval, nullptr, [] {});
+        const QTimer* timer = timerWithInterval(c.interval);
+        ASSERT_NE(timer, nullptr);
+        EXPECT_EQ(timer->timerType(), c.type);
+        task.cancel();
+    }
 }
 
 TEST(QtScheduler, CancelledOrOwnerlessTasksNeverRun)

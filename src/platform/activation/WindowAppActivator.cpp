@@ -5,18 +5,26 @@
 
 namespace velmora::platform {
 
+namespace {
+
+// The open modal sheet, otherwise the top-most visible window; null when none is shown.
+QWindow* frontWindow()
+{
+    if (QWindow* modal = QGuiApplication::modalWindow())
+        return modal;
+    const auto windows = QGuiApplication::topLevelWindows();
+    for (auto it = windows.crbegin(); it != windows.crend(); ++it) {
+        if ((*it)->isVisible())
+            return *it;
+    }
+    return nullptr;
+}
+
+}  // namespace
+
 void WindowAppActivator::activate()
 {
-    QWindow* target = QGuiApplication::modalWindow();
-    if (!target) {
-        const auto windows = QGuiApplication::topLevelWindows();
-        for (auto it = windows.crbegin(); it != windows.crend(); ++it) {
-            if ((*it)->isVisible()) {
-                target = *it;
-                break;
-            }
-        }
-    }
+    QWindow* target = frontWindow();
     if (!target)
         return;
     // Raise the main window under a sheet too, so the sheet is not left floating alone.
@@ -24,6 +32,15 @@ void WindowAppActivator::activate()
         parent->raise();
     target->raise();
     target->requestActivate();
+}
+
+bool WindowAppActivator::isInFront() const
+{
+    // Qt follows the focus from the window server's own events, so asking costs no round trip.
+    // Another application brought forward takes the focus from ours; a window that shows above
+    // ours without taking the focus is not seen here.
+    const QWindow* target = frontWindow();
+    return !target || target->isActive();
 }
 
 }  // namespace velmora::platform
