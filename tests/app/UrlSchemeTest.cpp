@@ -12,6 +12,9 @@
 #include <QUuid>
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <thread>
+
 using namespace velmora;
 
 namespace {
@@ -145,9 +148,15 @@ TEST_F(UrlSchemeTest, SecondLaunchHandsItsUrlToTheRunningClient)
     platform::SingleInstance second(name);
     // The second launch connects from a worker so the running side's loop can accept it here.
     auto sent = platform::SingleInstance::HandOff::NoRunningClient;
-    std::thread sender([&] { sent = second.sendToRunning({url}); });
-    ASSERT_TRUE(test::waitUntil([&] { return !got.isEmpty(); }));
+    std::atomic<bool> answered{false};
+    std::thread sender([&] {
+        sent = second.sendToRunning({url});
+        answered = true;
+    });
+    // The running side answers after taking the URLs: its loop runs until the sender has the answer.
+    const bool done = test::waitUntil([&] { return answered.load(); });
     sender.join();
+    ASSERT_TRUE(done);
     EXPECT_EQ(sent, platform::SingleInstance::HandOff::Taken);
     ASSERT_EQ(got, QStringList{url});
     handler.handleURLText(got.first());
