@@ -1,7 +1,6 @@
+#include "ForbiddenList.h"
 #include "environment/MonitorItems.h"
 
-#include <QJsonArray>
-#include <QJsonObject>
 #include <benchmark/benchmark.h>
 
 using namespace velmora::environment;
@@ -18,20 +17,10 @@ ProbeSnapshot busyMachine()
     return probes;
 }
 
-// 100 entries, each with a name and two further program names.
-QJsonArray forbiddenList()
-{
-    QJsonArray entries;
-    for (int i = 0; i < 100; ++i)
-        entries.append(QJsonObject{{"name", QStringLiteral("RemoteTool%1").arg(i)},
-                                   {"programName", QStringLiteral("RemoteTool%1Helper;远程协助%1").arg(i)}});
-    return entries;
-}
-
 void BM_PassEvaluation(benchmark::State& state)
 {
     const ProbeSnapshot probes = busyMachine();
-    const QJsonArray entries = forbiddenList();
+    const QJsonArray entries = velmora::bench::forbiddenList();
     for (auto _ : state) {
         const QList<MonitorItem> items = monitorItems(entries);
         benchmark::DoNotOptimize(flagItems(items, probes));

@@ -1,12 +1,10 @@
 #include "environment/EnvironmentMonitor.h"
 
 #include "environment/EnvironmentRules.h"
+#include "environment/MachineProbes.h"
 #include "environment/WarningTexts.h"
 #include "network/gateway/NetRequestClass.h"
-#include "platform/diskspace/DiskSpace.h"
 #include "platform/displays/DisplayList.h"
-#include "platform/processes/ProcessList.h"
-#include "platform/virtualmachine/VirtualMachineProbe.h"
 #include "runtime/Console.h"
 #include "runtime/Executor.h"
 #include "runtime/JsonRead.h"
@@ -28,18 +26,6 @@ namespace velmora {
 namespace {
 
 const QString kListPath = QStringLiteral("examinee/api/software/forbidden");
-
-// Everything but the displays, which belong to the main thread: files and the process list only.
-environment::ProbeSnapshot probeOffMainThread(bool externalDisplay, const QString& documentsFolder)
-{
-    environment::ProbeSnapshot probes;
-    probes.processNames = platform::ProcessList::shared().runningProcessNames();
-    probes.externalDisplay = externalDisplay;
-    probes.virtualMachine = environment::looksLikeVirtualMachine(platform::VirtualMachineProbe::shared().readSignals());
-    probes.freeBytes = platform::DiskSpace::shared().freeBytes(documentsFolder);
-    probes.clockError = UtilTools::checkTimeWucha();
-    return probes;
-}
 
 }  // namespace
 
@@ -119,7 +105,7 @@ void EnvironmentMonitor::probeAndEvaluate(QList<environment::MonitorItem> items,
     const QString documents = environment::documentsFolder();
     QPointer<EnvironmentMonitor> guard(this);
     Executor::shared().background([guard, generation, externalDisplay, documents, items = std::move(items)] {
-        const QList<bool> flags = environment::flagItems(items, probeOffMainThread(externalDisplay, documents));
+        const QList<bool> flags = environment::flagItems(items, environment::probeMachine(externalDisplay, documents));
         Executor::shared().main(nullptr, [guard, generation, items, flags] {
             if (!guard || generation != guard->m_generation)
                 return;

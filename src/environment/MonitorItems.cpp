@@ -1,6 +1,7 @@
 #include "environment/MonitorItems.h"
 
 #include "environment/EnvironmentRules.h"
+#include "environment/ProgramNameIndex.h"
 #include "runtime/JsonRead.h"
 
 #include <QJsonObject>
@@ -26,7 +27,9 @@ QList<bool> flagItems(const QList<MonitorItem>& items, const ProbeSnapshot& prob
 {
     QList<bool> flags;
     flags.reserve(items.size());
-    for (const MonitorItem& item : items) {
+    std::optional<QList<bool>> running;  // matched all at once, when the first entry needs it
+    for (qsizetype i = 0; i < items.size(); ++i) {
+        const MonitorItem& item = items.at(i);
         if (item.name == kExternalDisplayItem)
             flags.append(probes.externalDisplay);
         else if (item.name == kVirtualMachineItem)
@@ -37,8 +40,11 @@ QList<bool> flagItems(const QList<MonitorItem>& items, const ProbeSnapshot& prob
             flags.append(false);  // the rest walk the process list; with no process nothing is flagged
         else if (item.name == kFreeSpaceItem)
             flags.append(isFreeSpaceLow(probes.freeBytes));
-        else
-            flags.append(entryIsRunning(probes.processNames, item.name, item.programName));
+        else {
+            if (!running)
+                running = ProgramNameIndex(items).runningItems(probes.processNames);
+            flags.append(running->at(i));
+        }
     }
     return flags;
 }

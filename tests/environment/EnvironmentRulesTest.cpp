@@ -8,6 +8,7 @@
 #include <QDir>
 #include <QFile>
 #include <QJsonObject>
+#include <QProcess>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -171,6 +172,7 @@ TEST(LinuxProbes, ProcessListReadsCommandAndExecutableNamesAndSkipsKernelThreads
     process("900", "Snipaste\n", "4194560");
     QFile::link("/opt/Snipaste/Snipaste (deleted)", root + "/900/exe");
     process("901", ") odd (name\n", "4194560");  // comm may hold parentheses
+    process("902", "k) S 2 0 0 0 -1 2129984 (\n", "4194560");  // and what reads like a kernel thread's flags
     process("950", "\n", "4194560");              // nameless: skipped
     writeFile(root + "/self/comm", "ignored\n");
 
@@ -178,7 +180,28 @@ TEST(LinuxProbes, ProcessListReadsCommandAndExecutableNamesAndSkipsKernelThreads
     for (const platform::RunningProcess& process : platform::LinuxProcessList(root).runningProcesses())
         found << QString::number(process.pid) + ":" + process.names.join('|');
     found.sort();
-    EXPECT_EQ(found, (QStringList{"1:systemd", "812:python3|python3.11", "900:Snipaste", "901:) odd (name"}));
+    EXPECT_EQ(found, (QStringList{"1:systemd", "812:python3|python3.11", "900:Snipaste", "901:) odd (name",
+                                  "902:k) S 2 0 0 0 -1 2129984 ("}));
+}
+
+TEST(LinuxProbes, ProcessListFindsARunningProgramByItsCommandAndExecutableNames)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString link = dir.filePath("vlm-probe-name");
+    ASSERT_TRUE(QFile::link("/bin/sleep", link));
+    QProcess child;
+    child.start(link, {"30"});
+    ASSERT_TRUE(child.waitForStarted());
+
+    QStringList names;
+    for (const platform::RunningProcess& process : platform::LinuxProcessList().runningProcesses()) {
+        if (process.pid == child.processId())
+            names = process.names;
+    }
+    EXPECT_EQ(names, (QStringList{"vlm-probe-name", "sleep"}));
+    child.kill();
+    child.waitForFinished();
 }
 
 TEST(LinuxProbes, VirtualMachineProbeReadsVendorFieldsAndTheHypervisorFlag)
