@@ -103,6 +103,11 @@ void CosUploads::refetchCredentials()
                 const QJsonObject object = reply.toObject();
                 if (json::integerOr(object, QStringLiteral("code")) != 200)
                     return;
+                // A success without a data object carries no credentials: nothing further, as for a refusal.
+                if (!object.value(QStringLiteral("data")).isObject()) {
+                    VLOG_WARN(QStringLiteral("storage credentials: code 200 without a data object; taken as a failure"));
+                    return;
+                }
                 auto model = CosModel::modelWithDict(object.value(QStringLiteral("data")).toObject());
                 NotificationCenter::defaultCenter().post(QStringLiteral("initCOS"), QVariant::fromValue(model));
             },

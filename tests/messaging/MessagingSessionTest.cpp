@@ -344,6 +344,40 @@ TEST_F(MessagingSessionTest, RenewalRefusedShowsTheMessageAndKeepsTheOldLogin)
     }
 }
 
+TEST_F(MessagingSessionTest, CredentialsReplyWithoutDataObjectIsARefusal)
+{
+    struct Row {
+        const char* name;
+        QByteArray reply;
+        QString toast;
+    };
+    const Row rows[] = {
+        {"data is text", R"({"code":200,"msg":"成功","data":"tok2"})", QStringLiteral("成功")},
+        {"data is a list", R"({"code":200,"msg":"成功","data":[{"wsToken":"tok2"}]})", QStringLiteral("成功")},
+        {"data is null", R"({"code":200,"data":null})", QString()},
+        {"no data", R"({"code":200,"msg":"ok"})", QStringLiteral("ok")},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        join();
+        const auto login = session->rtmModel();
+        VZWebSocket* client = session->webSocket();
+        toaster.clear();
+        session->vzWebSocketDidReceiveMessage(R"({"method":"auth","code":402})");
+        test::settle();
+        gateway.answer(R"({"code":200})");
+        test::settle();
+        ASSERT_TRUE(gateway.urls.last().contains("websocket/auth?"));
+        gateway.answer(row.reply);
+        test::settle();
+        EXPECT_EQ(toaster.lines(), QStringList{row.toast});
+        EXPECT_EQ(gateway.pendingCount(), 0);
+        EXPECT_FALSE(session->relogin().retryPending());
+        EXPECT_EQ(session->rtmModel(), login);
+        EXPECT_EQ(session->webSocket(), client);
+    }
+}
+
 TEST_F(MessagingSessionTest, RenewalRetriesAfterTransportFailuresWithGrowingDelayUpTo30s)
 {
     join();

@@ -1,4 +1,6 @@
 #include "app/CosUploads.h"
+#include "network/gateway/NetRequestClass.h"
+#include "network/gateway/QtGatewayBackend.h"
 #include "network/storage/S3ObjectStorage.h"
 #include "runtime/DeploymentConfig.h"
 #include "runtime/NotificationCenter.h"
@@ -41,6 +43,33 @@ struct Seen {
                 out.append(n);
         return out;
     }
+};
+
+// The production transport, installed for its lifetime, counting the replies whose handlers have
+// run: a reply that must change nothing is checked once its handler is done.
+class CountingTransport final : public GatewayBackend {
+public:
+    CountingTransport() { NetRequestClass::setBackend(this); }
+    ~CountingTransport() override { NetRequestClass::setBackend(nullptr); }
+    CountingTransport(const CountingTransport&) = delete;
+    CountingTransport& operator=(const CountingTransport&) = delete;
+
+    void send(HttpMethod method, const QString& url, const Headers& headers, const QByteArray& body,
+              BodyCallback onBody, ErrorCallback onFailure) override
+    {
+        m_inner.send(method, url, headers, body,
+                     [this, onBody = std::move(onBody)](const QByteArray& reply) {
+                         onBody(reply);
+                         ++handled;
+                     },
+                     std::move(onFailure));
+    }
+    void cancelAll() override { m_inner.cancelAll(); }
+
+    int handled = 0;
+
+private:
+    QtGatewayBackend m_inner;
 };
 
 QJsonObject cosData(const QString& secretKey, qint64 expiredTime)
@@ -150,6 +179,28 @@ TEST_F(CosUploadsTest, RefusedUploadFetchesNewCredentials)
     uploads.uploadByFile("again", {{"cosType", "aiface"}});
     ASSERT_TRUE(test::waitUntil([&] { return seen.named("imgupload_validateResult").size() == 2; }, std::chrono::seconds(10)));
     EXPECT_TRUE(seen.named("imgupload_validateResult").last().object.isValid());
+}
+
+TEST_F(CosUploadsTest, CredentialReplyWithoutDataObjectBringsNoCredentials)
+{
+    const QByteArray replies[] = {
+        R"({"code":500,"msg":"busy"})",  // a refusal, for comparison
+        R"({"code":200,"msg":"ok","data":"AKIDCOSUPLOADS"})",
+        R"({"code":200,"data":[{"bucket":"exam-bucket"}]})",
+        R"({"code":200,"data":null})",
+        R"({"code":200,"msg":"ok"})",
+    };
+    CountingTransport transport;
+    uploads.initCOS(CosModel::modelWithDict(cosData("wrong-secret", 0)));
+    for (const QByteArray& reply : replies) {
+        SCOPED_TRACE(reply.toStdString());
+        gateway.replyJson("/examinee/api/cos/auth", reply);
+        const int handled = transport.handled;
+        uploads.uploadByFile("bytes", {{"cosType", "aiface"}});
+        ASSERT_TRUE(test::waitUntil([&] { return transport.handled > handled; }, std::chrono::seconds(10)));
+        EXPECT_TRUE(seen.named("initCOS").isEmpty());
+    }
+    EXPECT_EQ(seen.named("imgupload_validateResult").size(), qsizetype(std::size(replies)));
 }
 
 TEST_F(CosUploadsTest, ExpiredCredentialIsRebuiltFromTheCurrentModel)

@@ -68,7 +68,7 @@ void MessagingRelogin::fetchCredentials(const QString& t)
     NetRequestClass::NetRequestGET(
         url, {},
         [self](const QJsonValue& reply) {
-            if (!self || !self->acceptReply(reply.toObject()))
+            if (!self || !self->acceptReply(reply.toObject(), true))
                 return;
             const QJsonObject data = reply.toObject().value(QStringLiteral("data")).toObject();
             const auto paper = self->m_paper;
@@ -79,13 +79,18 @@ void MessagingRelogin::fetchCredentials(const QString& t)
         failed, failed);
 }
 
-bool MessagingRelogin::acceptReply(const QJsonObject& reply)
+bool MessagingRelogin::acceptReply(const QJsonObject& reply, bool needsData)
 {
-    if (json::integerOr(reply, QStringLiteral("code")) == 200)
+    const bool success = json::integerOr(reply, QStringLiteral("code")) == 200;
+    if (success && (!needsData || reply.value(QStringLiteral("data")).isObject()))
         return true;
     const QString message = json::text(reply.value(QStringLiteral("msg"))).value_or(QString());
-    VLOG_INFO(QStringLiteral("messaging login: renewal refused (code %1)")
-                  .arg(json::decimalTextOr(reply, QStringLiteral("code"), QStringLiteral("none"))));
+    // A success without a data object carries no credentials: it fails like a refusal.
+    if (success)
+        VLOG_WARN(QStringLiteral("messaging login: code 200 without a data object; taken as a refusal"));
+    else
+        VLOG_INFO(QStringLiteral("messaging login: renewal refused (code %1)")
+                      .arg(json::decimalTextOr(reply, QStringLiteral("code"), QStringLiteral("none"))));
     UtilTools::showOnlyText(message);
     finish();
     return false;
