@@ -9,16 +9,4 @@ public:
     virtual void activate() = 0;
 };
 
-// Raises and activates the open modal sheet first, otherwise the top-most visible window.
-class WindowAppActivator final : public AppActivator {
-public:
-    void activate() override;
-};
-
-class FakeAppActivator final : public AppActivator {
-public:
-    void activate() override { ++activations; }
-    int activations = 0;
-};
-
 }  // namespace velmora::platform

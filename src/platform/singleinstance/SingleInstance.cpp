@@ -24,7 +24,7 @@ bool peerIsSameUser(const QLocalSocket& socket)
 }
 
 SingleInstance::SingleInstance(QString serverName, QObject* parent)
-    : QObject(parent), m_serverName(std::move(serverName))
+    : RunningInstance(parent), m_serverName(std::move(serverName))
 {
 }
 

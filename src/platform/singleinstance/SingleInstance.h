@@ -1,7 +1,6 @@
 #pragma once
 
-#include <QObject>
-#include <QStringList>
+#include "platform/singleinstance/RunningInstance.h"
 
 class QLocalServer;
 
@@ -9,7 +8,7 @@ namespace velmora::platform {
 
 // One client per user: the first launch listens on a local socket; a later launch hands its URLs to
 // it and exits. The socket is open to the same user only.
-class SingleInstance final : public QObject {
+class SingleInstance final : public RunningInstance {
     Q_OBJECT
 public:
     explicit SingleInstance(QString serverName, QObject* parent = nullptr);
@@ -18,15 +17,9 @@ public:
     // The per-user socket name of the client.
     static QString defaultServerName();
 
-    // Sends the URLs to a running instance; true when one took them.
-    bool sendToRunning(const QStringList& urls, int timeoutMs = 2000) const;
-    // Starts listening as the running instance; false when that is not possible.
-    bool listen();
-    // Stops listening, so a new instance started now becomes the running one.
-    void close();
-
-Q_SIGNALS:
-    void urlsReceived(const QStringList& urls);
+    bool sendToRunning(const QStringList& urls, int timeoutMs = 2000) const override;
+    bool listen() override;
+    void close() override;
 
 private:
     void acceptConnection();
