@@ -1,5 +1,7 @@
 #include "runtime/NotificationCenter.h"
 
+#include "runtime/ServiceSlot.h"
+
 #include <algorithm>
 #include <atomic>
 
@@ -86,8 +88,7 @@ int NotificationCenter::observerCount(const QString& name) const
 
 NotificationCenter& NotificationCenter::defaultCenter()
 {
-    static NotificationCenter center;
-    return center;
+    return ServiceSlot<NotificationCenter>::get();
 }
 
 }  // namespace velmora

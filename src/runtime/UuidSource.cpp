@@ -1,12 +1,9 @@
-#include "util/UuidSource.h"
+#include "runtime/UuidSource.h"
 
-#include "runtime/Installed.h"
+#include "runtime/Console.h"
+#include "runtime/ServiceSlot.h"
 
 namespace velmora {
-
-namespace {
-Installed<UuidSource> g_installed;
-}
 
 QString UuidSource::text(const QUuid& uuid)
 {
@@ -18,14 +15,21 @@ QString UuidSource::next()
     return text(shared().generate());
 }
 
+QString UuidSource::nextAnnounced()
+{
+    const QString uuid = next();
+    Console::line(QStringLiteral("设置uuid == %1").arg(uuid));
+    return uuid;
+}
+
 UuidSource& UuidSource::shared()
 {
-    return g_installed.orDefault<UuidSource>();
+    return ServiceSlot<UuidSource>::get();
 }
 
 void UuidSource::setShared(UuidSource* source)
 {
-    g_installed.set(source);
+    ServiceSlot<UuidSource>::replace(source);
 }
 
 }  // namespace velmora
