@@ -1,18 +1,26 @@
 #include "app/LinuxPlatform.h"
 #include "app/Services.h"
 #include "runtime/DeploymentConfig.h"
+#include "support/SystemCacheTools.h"
 
 #include <QApplication>
+#include <QTemporaryDir>
 #include <gtest/gtest.h>
 
 namespace {
 
-// After every test the services are made afresh on the Linux backends (stand-ins taken out,
-// clock unsynchronised, no observers) and the deployment configuration is empty again, so no test
-// restores them by hand.
+// Every test starts on a session store of its own, never the user's. After every test the services
+// are made afresh on the Linux backends (stand-ins taken out, clock unsynchronised, no observers)
+// and the deployment configuration is empty again, so no test restores them by hand.
 class RestoreServices final : public ::testing::EmptyTestEventListener {
 public:
-    explicit RestoreServices(velmora::Services& services) : m_services(services) {}
+    RestoreServices(velmora::Services& services, const QTemporaryDir& stores) : m_services(services), m_stores(stores)
+    {
+    }
+    void OnTestStart(const ::testing::TestInfo&) override
+    {
+        velmora::SystemCacheTools::setStorePath(m_stores.filePath(QStringLiteral("session-%1.ini").arg(++m_tests)));
+    }
     void OnTestEnd(const ::testing::TestInfo&) override
     {
         m_services.restoreDefaults();
@@ -21,6 +29,8 @@ public:
 
 private:
     velmora::Services& m_services;
+    const QTemporaryDir& m_stores;
+    int m_tests = 0;
 };
 
 }  // namespace
@@ -34,7 +44,8 @@ int main(int argc, char** argv)
     ::testing::InitGoogleTest(&argc, argv);
     velmora::LinuxPlatform platform;
     velmora::Services services(platform);
+    const QTemporaryDir stores;
     // gtest owns its listeners; this one ends with the test program.
-    ::testing::UnitTest::GetInstance()->listeners().Append(new RestoreServices(services));
+    ::testing::UnitTest::GetInstance()->listeners().Append(new RestoreServices(services, stores));
     return RUN_ALL_TESTS();
 }
