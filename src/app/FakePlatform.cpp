@@ -32,42 +32,42 @@ std::unique_ptr<Fake> made(Fake*& kept)
 
 std::unique_ptr<platform::SystemClock> FakePlatform::systemClock()
 {
-    return made(systemClockFake);
+    return made(clock);
 }
 
 std::unique_ptr<platform::ProcessList> FakePlatform::processList()
 {
-    return made(processListFake);
+    return made(processes);
 }
 
 std::unique_ptr<platform::DisplayList> FakePlatform::displayList()
 {
-    return made(displayListFake);
+    return made(displays);
 }
 
 std::unique_ptr<platform::VirtualMachineProbe> FakePlatform::virtualMachineProbe()
 {
-    return made(virtualMachineProbeFake);
+    return made(virtualMachine);
 }
 
 std::unique_ptr<platform::DiskSpace> FakePlatform::diskSpace()
 {
-    return made(diskSpaceFake);
+    return made(disk);
 }
 
 std::unique_ptr<platform::WindowList> FakePlatform::windowList()
 {
-    return made(windowListFake);
+    return made(windows);
 }
 
 std::unique_ptr<platform::ProcessTerminator> FakePlatform::processTerminator()
 {
-    return made(processTerminatorFake);
+    return made(terminator);
 }
 
 std::unique_ptr<platform::ScreenCapture> FakePlatform::screenCapture()
 {
-    return made(screenCaptureFake);
+    return made(capture);
 }
 
 std::unique_ptr<platform::RunningInstance> FakePlatform::runningInstance()

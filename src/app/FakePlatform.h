@@ -45,14 +45,14 @@ public:
     // Whether a running client takes the URLs of the next launch.
     bool otherInstanceRunning = false;
 
-    platform::FakeSystemClock* systemClockFake = nullptr;
-    platform::FakeProcessList* processListFake = nullptr;
-    platform::FakeDisplayList* displayListFake = nullptr;
-    platform::FakeVirtualMachineProbe* virtualMachineProbeFake = nullptr;
-    platform::FakeDiskSpace* diskSpaceFake = nullptr;
-    platform::FakeWindowList* windowListFake = nullptr;
-    platform::FakeProcessTerminator* processTerminatorFake = nullptr;
-    platform::FakeScreenCapture* screenCaptureFake = nullptr;
+    platform::FakeSystemClock* clock = nullptr;
+    platform::FakeProcessList* processes = nullptr;
+    platform::FakeDisplayList* displays = nullptr;
+    platform::FakeVirtualMachineProbe* virtualMachine = nullptr;
+    platform::FakeDiskSpace* disk = nullptr;
+    platform::FakeWindowList* windows = nullptr;
+    platform::FakeProcessTerminator* terminator = nullptr;
+    platform::FakeScreenCapture* capture = nullptr;
     platform::FakeRunningInstance* instance = nullptr;
     platform::FakeKioskLock* kiosk = nullptr;
     platform::FakeAppActivator* activator = nullptr;

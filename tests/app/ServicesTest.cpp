@@ -14,8 +14,8 @@ TEST(Services, ServeTheBackendsTheyWereMadeWith)
 {
     FakePlatform fakes;
     Services services(fakes);
-    ASSERT_NE(fakes.processListFake, nullptr);
-    EXPECT_EQ(&platform::ProcessList::shared(), fakes.processListFake);
+    ASSERT_NE(fakes.processes, nullptr);
+    EXPECT_EQ(&platform::ProcessList::shared(), fakes.processes);
 }
 
 TEST(Services, AStandInWinsUntilTheDefaultsAreRestored)
@@ -27,7 +27,7 @@ TEST(Services, AStandInWinsUntilTheDefaultsAreRestored)
     EXPECT_EQ(&platform::ProcessList::shared(), &standIn);
 
     services.restoreDefaults();
-    EXPECT_EQ(&platform::ProcessList::shared(), fakes.processListFake) << "made afresh";
+    EXPECT_EQ(&platform::ProcessList::shared(), fakes.processes) << "made afresh";
 }
 
 TEST(Services, RestoringTheDefaultsDropsTheirState)
