@@ -2,8 +2,8 @@
 
 #include "network/gateway/GatewayJson.h"
 #include "runtime/Console.h"
-#include "runtime/ServiceSlot.h"
 #include "runtime/JsonRead.h"
+#include "runtime/ServiceSlot.h"
 #include "support/SystemCacheTools.h"
 #include "support/Toast.h"
 #include "support/logging/Log.h"
