@@ -14,12 +14,14 @@
 #include "platform/screencapture/ScreenCapture.h"
 #include "platform/virtualmachine/VirtualMachineProbe.h"
 #include "platform/windows/WindowList.h"
+#include "runtime/DeploymentConfig.h"
 #include "runtime/Executor.h"
 #include "runtime/NotificationCenter.h"
 #include "runtime/QtScheduler.h"
 #include "runtime/ServiceSlot.h"
 #include "runtime/UuidSource.h"
 #include "support/LoggingToaster.h"
+#include "support/logging/ZRLogManager.h"
 
 #include <QThreadPool>
 
@@ -68,6 +70,8 @@ struct Services::Made {
     {
     }
 
+    Provided<logging::ZRLogManager> logs{std::make_unique<logging::ZRLogManager>()};
+    Provided<DeploymentConfig> deployment{std::make_unique<DeploymentConfig>()};
     Provided<Executor> executor{std::make_unique<ThreadPoolExecutor>()};
     Provided<Scheduler> scheduler{std::make_unique<QtScheduler>()};
     Provided<NotificationCenter> notifications{std::make_unique<NotificationCenter>()};

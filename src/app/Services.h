@@ -6,11 +6,12 @@ namespace velmora {
 
 class PlatformBackends;
 
-// The process-wide services, made at start-up in one order and ended in the reverse order:
-// executor, scheduler, notification centre, message ids, toaster, the platform's shared services
-// (from the backends given), gateway backend, server clock, object keys, object storage. Each is
-// reached through its class's shared() accessor (ServiceSlot); a stand-in put in place with
-// setShared() wins until restoreDefaults(). The composition root owns one; so does the test main.
+// The process-wide services, made at start-up in one order and ended in the reverse order: log
+// manager (logging starts later, with the launch), deployment configuration, executor, scheduler,
+// notification centre, message ids, toaster, the platform's shared services (from the backends
+// given), gateway backend, server clock, object keys, object storage. Each is reached through its
+// class's accessor (ServiceSlot); a stand-in put in place with setShared() wins until
+// restoreDefaults(). The composition root owns one; so does the test main.
 class Services {
 public:
     // The backends outlive the services.

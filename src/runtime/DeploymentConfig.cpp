@@ -1,5 +1,7 @@
 #include "runtime/DeploymentConfig.h"
 
+#include "runtime/ServiceSlot.h"
+
 #include <QFile>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -11,10 +13,10 @@ namespace velmora {
 
 namespace {
 std::mutex g_mutex;
+// The configuration of this run is one of the services.
 DeploymentConfig& storage()
 {
-    static DeploymentConfig config;
-    return config;
+    return ServiceSlot<DeploymentConfig>::get();
 }
 }  // namespace
 

@@ -1,6 +1,5 @@
 #include "app/LinuxPlatform.h"
 #include "app/Services.h"
-#include "runtime/DeploymentConfig.h"
 #include "support/SystemCacheTools.h"
 
 #include <QApplication>
@@ -10,8 +9,8 @@
 namespace {
 
 // Every test starts on a session store of its own, never the user's. After every test the services
-// are made afresh on the Linux backends (stand-ins taken out, clock unsynchronised, no observers)
-// and the deployment configuration is empty again, so no test restores them by hand.
+// are made afresh on the Linux backends (stand-ins taken out, clock unsynchronised, no observers,
+// empty deployment configuration, logging not started), so no test restores them by hand.
 class RestoreServices final : public ::testing::EmptyTestEventListener {
 public:
     RestoreServices(velmora::Services& services, const QTemporaryDir& stores) : m_services(services), m_stores(stores)
@@ -21,11 +20,7 @@ public:
     {
         velmora::SystemCacheTools::setStorePath(m_stores.filePath(QStringLiteral("session-%1.ini").arg(++m_tests)));
     }
-    void OnTestEnd(const ::testing::TestInfo&) override
-    {
-        m_services.restoreDefaults();
-        velmora::DeploymentConfig::setCurrent({});
-    }
+    void OnTestEnd(const ::testing::TestInfo&) override { m_services.restoreDefaults(); }
 
 private:
     velmora::Services& m_services;
