@@ -6,6 +6,7 @@
 #include "app/UrlSchemeHandler.h"
 #include "environment/EnvironmentMonitor.h"
 #include "environment/MonitorHost.h"
+#include "login/FlowWindowHost.h"
 #include "network/messaging/MessagingHost.h"
 #include "network/messaging/MessagingSession.h"
 #include "runtime/NotificationCenter.h"
@@ -34,7 +35,7 @@ class SettingsPaneOpener;
 // The one long-lived object of the client: kiosk lock, launch sequence, the observers through which
 // other components reach it, keep-in-front, token refresh, URL scheme, alerts and termination. It
 // opens no window; each flow window registers itself with setWindow().
-class AppDelegate final : public QObject, public MessagingHost, public MonitorHost {
+class AppDelegate final : public QObject, public MessagingHost, public MonitorHost, public FlowWindowHost {
     Q_OBJECT
 public:
     // The platform services the delegate drives (not owned; they outlive the delegate).
@@ -62,13 +63,13 @@ public:
     // A link as the desktop passed it, before QUrl lower-cases its scheme and host.
     void handleGetURLEvent(const QString& text);
     // The one way out: runs termination and quits; windows cannot refuse it.
-    void terminate();
+    void terminate() override;
     // What leaves the event loop at the end of terminate(); tests replace it.
     void setExitHandler(std::function<void()> handler) { m_exit = std::move(handler); }
 
     // --- shared state ---
     QWidget* window() const { return m_window; }
-    void setWindow(QWidget* window) { m_window = window; }
+    void setWindow(QWidget* window) override { m_window = window; }
     bool toRelaunch() const { return m_toRelaunch; }
     void setToRelaunch(bool relaunch) { m_toRelaunch = relaunch; }
 

@@ -1,25 +1,15 @@
 #include "app/ClientMain.h"
 
-#include "app/AppDelegate.h"
+#include "app/ClientRoot.h"
 #include "app/FirstPaintProbe.h"
-#include "login/LoginWindowController.h"
-#include "login/PendingDeviceCheck.h"
-#include "platform/activation/AppActivator.h"
-#include "platform/browser/DesktopUrlOpener.h"
-#include "platform/kiosk/X11KioskLock.h"
-#include "platform/relaunch/Relauncher.h"
-#include "platform/settingspane/SettingsPaneOpener.h"
-#include "platform/singleinstance/SingleInstance.h"
-#include "platform/termination/TerminationSignals.h"
+#include "app/Services.h"
 #include "runtime/Console.h"
 #include "runtime/DeploymentConfig.h"
-#include "support/logging/Log.h"
 #include "widgets/UiTheme.h"
 #include "widgets/toast/ToastOverlay.h"
 
 #include <QApplication>
 #include <QMessageBox>
-#include <QScreen>
 #include <QUrl>
 
 #include <cstdio>
@@ -27,25 +17,6 @@
 namespace velmora {
 
 namespace {
-
-// A relaunch hands over the single-instance socket first, so the new client does not pass its
-// start to this closing one and exit.
-class HandOverRelauncher final : public platform::Relauncher {
-public:
-    HandOverRelauncher(platform::SingleInstance& instance, platform::Relauncher& inner)
-        : m_instance(instance), m_inner(inner)
-    {
-    }
-    bool launchNewInstance() override
-    {
-        m_instance.close();
-        return m_inner.launchNewInstance();
-    }
-
-private:
-    platform::SingleInstance& m_instance;
-    platform::Relauncher& m_inner;
-};
 
 // URLs the desktop hands over (x-scheme-handler passes them as arguments), as written: the
 // handler compares their scheme and host case-sensitively.
@@ -77,28 +48,27 @@ void showConfigurationProblem(const QString& problem)
 
 }  // namespace
 
-int runClient(int argc, char** argv)
+int runClient(int argc, char** argv, PlatformBackends& backends)
 {
     QApplication app(argc, argv);
     FirstPaintProbe::installIfAsked(app);
     QApplication::setApplicationName(QStringLiteral("velmora"));
     QApplication::setOrganizationName(QStringLiteral("velmora"));
 
+    Services services(backends);
+    ClientRoot root(app, backends);
     // Taken before anything can wait; until the client runs, a request ends the start-up.
-    platform::TerminationSignals termination;
-    const QMetaObject::Connection startUpTermination = QObject::connect(
-        &termination, &platform::TerminationSignals::terminationRequested, &app, [] { QCoreApplication::exit(1); });
+    root.takeTerminationRequests();
 
     const QStringList urls = urlArguments(QApplication::arguments());
-    platform::SingleInstance instance(platform::SingleInstance::defaultServerName());
-    switch (const auto handOff = instance.sendToRunning(urls)) {
-    case platform::SingleInstance::HandOff::NoRunningClient:
+    switch (const auto handOff = root.handToRunningClient(urls)) {
+    case platform::RunningInstance::HandOff::NoRunningClient:
         break;
-    case platform::SingleInstance::HandOff::Taken:
+    case platform::RunningInstance::HandOff::Taken:
         return 0;
-    case platform::SingleInstance::HandOff::Refused:
-    case platform::SingleInstance::HandOff::Unanswered:
-        printError(platform::SingleInstance::describe(handOff));
+    case platform::RunningInstance::HandOff::Refused:
+    case platform::RunningInstance::HandOff::Unanswered:
+        printError(platform::RunningInstance::describe(handOff));
         return 1;
     }
 
@@ -111,47 +81,12 @@ int runClient(int argc, char** argv)
         return 1;
     }
     DeploymentConfig::setCurrent(*config);
-    if (!instance.listen())
-        Console::line(QStringLiteral("another client may be starting; URLs from later launches are not received"));
+    root.listen();
 
     ui::applyDefaultFont(app);
     ToastOverlay::install();
 
-    platform::X11KioskLock kiosk;
-    platform::WindowAppActivator activator;
-    platform::ProcessRelauncher processRelauncher;
-    HandOverRelauncher relauncher(instance, processRelauncher);
-    platform::LoggingSettingsPaneOpener settingsPanes;
-    AppDelegate delegate({kiosk, activator, relauncher, settingsPanes});
-
-    delegate.awakeFromNib();
-    delegate.applicationWillFinishLaunching();
-    QObject::connect(&instance, &platform::SingleInstance::urlsReceived, &delegate, [&delegate](const QStringList& texts) {
-        for (const QString& text : texts)
-            delegate.handleGetURLEvent(text);
-    });
-    QObject::disconnect(startUpTermination);
-    QObject::connect(&termination, &platform::TerminationSignals::terminationRequested, &delegate,
-                     [&delegate](int) { delegate.terminate(); });
-    QObject::connect(&app, &QCoreApplication::aboutToQuit, &delegate, [&delegate] { delegate.applicationWillTerminate(); });
-    auto screensChanged = [] { VLOG_INFO(QStringLiteral("=====applicationDidChangeScreenParameters")); };
-    QObject::connect(&app, &QGuiApplication::screenAdded, &delegate, screensChanged);
-    QObject::connect(&app, &QGuiApplication::screenRemoved, &delegate, screensChanged);
-    // The delegate is asked when the last window has closed (logging runs by then); Qt reads its
-    // answer after this signal.
-    app.setQuitOnLastWindowClosed(true);
-    QObject::connect(&app, &QGuiApplication::lastWindowClosed, &delegate, [&app, &delegate] {
-        app.setQuitOnLastWindowClosed(delegate.applicationShouldTerminateAfterLastWindowClosed());
-    });
-    // The login window observes the version reply, so it exists before the launch sequence asks.
-    platform::DesktopUrlOpener browser;
-    PendingDeviceCheck deviceCheck;
-    LoginWindowController login(deviceCheck, browser);
-    login.window();
-    delegate.applicationDidFinishLaunching();
-    for (const QString& url : urls)
-        delegate.handleGetURLEvent(url);
-    login.showWindow();
+    root.start(urls);
     return QApplication::exec();
 }
 

@@ -2,9 +2,11 @@
 
 namespace velmora {
 
-// Starts the client: one instance per user, deployment configuration, kiosk lock, the application
-// delegate and the first window; returns the exit code. The platform probes in force are whatever
-// the caller installed (the Linux ones by default).
-int runClient(int argc, char** argv);
+class PlatformBackends;
+
+// Starts the client on the given backends (the production client passes LinuxPlatform): the
+// services, one instance per user, deployment configuration, kiosk lock, the application delegate
+// and the first window; returns the exit code.
+int runClient(int argc, char** argv, PlatformBackends& backends);
 
 }  // namespace velmora

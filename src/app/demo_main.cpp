@@ -1,23 +1,42 @@
 #include "app/ClientMain.h"
+#include "app/LinuxPlatform.h"
 #include "platform/diskspace/FakeDiskSpace.h"
 #include "platform/displays/FakeDisplayList.h"
 #include "platform/processes/FakeProcessList.h"
 #include "platform/virtualmachine/FakeVirtualMachineProbe.h"
+
+namespace {
+
+// The Linux backends, except for probes that report a clean machine.
+class DemoPlatform final : public velmora::LinuxPlatform {
+public:
+    std::unique_ptr<velmora::platform::ProcessList> processList() override
+    {
+        return std::make_unique<velmora::platform::FakeProcessList>();
+    }
+    std::unique_ptr<velmora::platform::DisplayList> displayList() override
+    {
+        auto displays = std::make_unique<velmora::platform::FakeDisplayList>();
+        displays->displays = {velmora::platform::DisplayInfo{QStringLiteral("eDP-1"), true}};
+        return displays;
+    }
+    std::unique_ptr<velmora::platform::VirtualMachineProbe> virtualMachineProbe() override
+    {
+        return std::make_unique<velmora::platform::FakeVirtualMachineProbe>();
+    }
+    std::unique_ptr<velmora::platform::DiskSpace> diskSpace() override
+    {
+        return std::make_unique<velmora::platform::FakeDiskSpace>();
+    }
+};
+
+}  // namespace
 
 // The client for demonstrations on virtual machines and nested X servers, where the real probes
 // rightly flag the machine: the same client with probes that report a clean machine. The
 // production executable has no such switch.
 int main(int argc, char** argv)
 {
-    using namespace velmora::platform;
-    FakeProcessList processes;
-    FakeDisplayList displays;
-    displays.displays = {DisplayInfo{QStringLiteral("eDP-1"), true}};
-    FakeVirtualMachineProbe virtualMachine;
-    FakeDiskSpace disk;
-    ProcessList::setShared(&processes);
-    DisplayList::setShared(&displays);
-    VirtualMachineProbe::setShared(&virtualMachine);
-    DiskSpace::setShared(&disk);
-    return velmora::runClient(argc, argv);
+    DemoPlatform platform;
+    return velmora::runClient(argc, argv, platform);
 }

@@ -1,6 +1,8 @@
 #include "app/ClientMain.h"
+#include "app/LinuxPlatform.h"
 
 int main(int argc, char** argv)
 {
-    return velmora::runClient(argc, argv);
+    velmora::LinuxPlatform platform;
+    return velmora::runClient(argc, argv, platform);
 }

@@ -3,16 +3,18 @@
 #include "environment/EnvironmentRules.h"
 #include "environment/MachineProbes.h"
 #include "environment/WarningTexts.h"
+#include "network/clock/ServerClock.h"
 #include "network/gateway/NetRequestClass.h"
+#include "network/reports/PlatformReports.h"
+#include "network/signing/QuerySigner.h"
 #include "platform/displays/DisplayList.h"
 #include "runtime/Console.h"
 #include "runtime/Executor.h"
 #include "runtime/JsonRead.h"
 #include "runtime/Scheduler.h"
+#include "runtime/UuidSource.h"
 #include "support/SystemCacheTools.h"
 #include "support/logging/Log.h"
-#include "util/PlatformReports.h"
-#include "util/UtilTools.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -58,12 +60,12 @@ void EnvironmentMonitor::loopCheck()
     m_isRunningPrco = false;
     const quint64 generation = m_generation;
     QPointer<EnvironmentMonitor> guard(this);
-    UtilTools::getTimestamp([guard, generation](const QString& t) {
+    ServerClock::shared().getTimestamp([guard, generation](const QString& t) {
         if (!guard)
             return;
         // Sent also with the missing-time marker; the gateway decides.
         NetRequestClass::NetRequestGET(
-            UtilTools::formatShortUrl(kListPath, t), QJsonValue(),
+            QuerySigner::current().formatShortUrl(kListPath, t), QJsonValue(),
             [guard, generation](const QJsonValue& reply) {
                 if (guard)
                     guard->handleListReply(reply, generation);
@@ -180,7 +182,7 @@ void EnvironmentMonitor::reportBan(const QString& name)
     const QString userName = SystemCacheTools::getUserDefaultInforByKey(QStringLiteral("userName")).toString();
     const QString text = environment::banText(userName, name);
     const QJsonObject frame{
-        {QStringLiteral("id"), UtilTools::generate_UUID()},
+        {QStringLiteral("id"), UuidSource::nextAnnounced()},
         {QStringLiteral("method"), QStringLiteral("chat")},
         {QStringLiteral("groupId"), m_host.teamGroup()},
         {QStringLiteral("playload"), QJsonObject{{QStringLiteral("params"), text}, {QStringLiteral("cmd"), QStringLiteral("ban")}}},

@@ -1,10 +1,10 @@
 #include "environment/MachineProbes.h"
 
 #include "environment/EnvironmentRules.h"
+#include "network/clock/ServerClock.h"
 #include "platform/diskspace/DiskSpace.h"
 #include "platform/processes/ProcessList.h"
 #include "platform/virtualmachine/VirtualMachineProbe.h"
-#include "util/UtilTools.h"
 
 namespace velmora::environment {
 
@@ -15,7 +15,7 @@ ProbeSnapshot probeMachine(bool externalDisplay, const QString& documentsFolder)
     probes.externalDisplay = externalDisplay;
     probes.virtualMachine = looksLikeVirtualMachine(platform::VirtualMachineProbe::shared().readSignals());
     probes.freeBytes = platform::DiskSpace::shared().freeBytes(documentsFolder);
-    probes.clockError = UtilTools::checkTimeWucha();
+    probes.clockError = ServerClock::shared().checkTimeWucha();
     return probes;
 }
 

@@ -1,6 +1,5 @@
 #include "login/LoginWindowController.h"
 
-#include "app/AppDelegate.h"
 #include "login/CheckViewController.h"
 #include "login/LoginViewController.h"
 #include "platform/browser/UrlOpener.h"
@@ -53,8 +52,8 @@ void LoginWindowController::windowDidLoad()
         [this](const Notification& notification) { uploadApp(notification.object.toMap()); }, this);
 
     // Alerts and permission sheets open on this window from now on.
-    if (AppDelegate* delegate = AppDelegate::shared())
-        delegate->setWindow(w);
+    if (m_host)
+        m_host->setWindow(w);
 }
 
 void LoginWindowController::centreWindow()
@@ -77,8 +76,8 @@ void LoginWindowController::okClick()
 
 void LoginWindowController::exitedClick()
 {
-    if (AppDelegate* delegate = AppDelegate::shared())
-        delegate->terminate();
+    if (m_host)
+        m_host->terminate();
     else
         QCoreApplication::quit();
 }

@@ -2,6 +2,7 @@
 
 #include "login/CheckViewControllerDelegate.h"
 #include "login/ExamHandOff.h"
+#include "login/FlowWindowHost.h"
 #include "login/LoginViewControllerDelegate.h"
 #include "runtime/NotificationCenter.h"
 #include "widgets/BaseWindowController.h"
@@ -47,6 +48,10 @@ public:
     LoginWindowController(ExamHandOff& handOff, platform::UrlOpener& browser,
                           CheckPageFactory checkPage = environmentCheckPage(), QObject* parent = nullptr);
 
+    // The host the window registers with when it loads (not owned; it outlives the window).
+    void setHost(FlowWindowHost* host) { m_host = host; }
+    FlowWindowHost* host() const { return m_host; }
+
     // CheckViewControllerDelegate: the join button leads to the login page; the exit button quits.
     void okClick() override;
     void exitedClick() override;
@@ -89,6 +94,7 @@ private:
 
     ExamHandOff& m_handOff;
     platform::UrlOpener& m_browser;
+    FlowWindowHost* m_host = nullptr;
     CheckPageFactory m_checkPage;
     QVariantMap m_model;
     QPointer<UpgradeWindowController> m_upgradeSheet;

@@ -1,6 +1,7 @@
 #include "runtime/DeploymentConfig.h"
 
 #include "runtime/RegularFile.h"
+#include "runtime/ServiceSlot.h"
 
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -13,10 +14,10 @@ namespace velmora {
 
 namespace {
 std::mutex g_mutex;
+// The configuration of this run is one of the services.
 DeploymentConfig& storage()
 {
-    static DeploymentConfig config;
-    return config;
+    return ServiceSlot<DeploymentConfig>::get();
 }
 
 // A deployment file is a few hundred bytes; the bound keeps a wrong path from filling the memory.

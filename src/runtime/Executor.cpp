@@ -1,26 +1,21 @@
 #include "runtime/Executor.h"
 
-#include "runtime/Installed.h"
+#include "runtime/ServiceSlot.h"
 
 #include <QCoreApplication>
 #include <QPointer>
 #include <QThreadPool>
 
-
 namespace velmora {
-
-namespace {
-Installed<Executor> g_installed;
-}
 
 Executor& Executor::shared()
 {
-    return g_installed.orDefault<ThreadPoolExecutor>();
+    return ServiceSlot<Executor>::get();
 }
 
 void Executor::setShared(Executor* executor)
 {
-    g_installed.set(executor);
+    ServiceSlot<Executor>::replace(executor);
 }
 
 void ThreadPoolExecutor::background(Task task)

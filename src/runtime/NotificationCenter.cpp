@@ -1,5 +1,7 @@
 #include "runtime/NotificationCenter.h"
 
+#include "runtime/ServiceSlot.h"
+
 #include <QMetaObject>
 #include <QThread>
 
@@ -119,8 +121,7 @@ int NotificationCenter::observerCount(const QString& name) const
 
 NotificationCenter& NotificationCenter::defaultCenter()
 {
-    static NotificationCenter center;
-    return center;
+    return ServiceSlot<NotificationCenter>::get();
 }
 
 }  // namespace velmora

@@ -1,24 +1,17 @@
 #include "runtime/Scheduler.h"
 
-#include "runtime/Installed.h"
-
-#include "runtime/QtScheduler.h"
-
+#include "runtime/ServiceSlot.h"
 
 namespace velmora {
 
-namespace {
-Installed<Scheduler> g_installed;
-}
-
 Scheduler& Scheduler::shared()
 {
-    return g_installed.orDefault<QtScheduler>();
+    return ServiceSlot<Scheduler>::get();
 }
 
 void Scheduler::setShared(Scheduler* scheduler)
 {
-    g_installed.set(scheduler);
+    ServiceSlot<Scheduler>::replace(scheduler);
 }
 
 }  // namespace velmora

@@ -18,9 +18,9 @@ public:
     // Runs the task every interval until cancelled; keeps ticking while a modal sheet is up.
     virtual TaskHandle every(Duration interval, const QObject* owner, Task task) = 0;
 
-    // The process-wide scheduler: a QtScheduler unless a test installed another one.
+    // The process-wide scheduler (the services make a QtScheduler).
     static Scheduler& shared();
-    // Installs a scheduler (not owned) as the shared one; nullptr restores the default.
+    // Puts a stand-in (not owned) in place of the one the services made; nullptr takes it out.
     static void setShared(Scheduler* scheduler);
 };
 

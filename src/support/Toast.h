@@ -16,7 +16,7 @@ public:
     virtual void showIcon(const QString& text, const QString& icon, QObject* view) = 0;
 
     static Toaster& shared();
-    // Installs a toaster (not owned); nullptr restores the logging one.
+    // Puts a stand-in (not owned) in place of the one the services made; nullptr takes it out.
     static void setShared(Toaster* toaster);
 };
 

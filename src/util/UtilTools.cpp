@@ -13,22 +13,14 @@ namespace velmora {
 
 // --- signed query and server clock ---
 
-namespace {
-QuerySigner signer()
-{
-    const DeploymentConfig config = DeploymentConfig::current();
-    return QuerySigner(config.signingSalt, QString::fromUtf8(build::kShortVersion), config.gatewayBase);
-}
-}  // namespace
-
 QString UtilTools::formatUrl(const QString& path, const QMap<QString, QString>& args)
 {
-    return signer().formatUrl(path, args);
+    return QuerySigner::current().formatUrl(path, args);
 }
 
 QString UtilTools::formatShortUrl(const QString& path, const QString& t)
 {
-    return signer().formatShortUrl(path, t);
+    return QuerySigner::current().formatShortUrl(path, t);
 }
 
 QString UtilTools::escapeUrl(const QString& url)

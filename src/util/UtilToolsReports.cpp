@@ -1,4 +1,4 @@
-#include "util/PlatformReports.h"
+#include "network/reports/PlatformReports.h"
 #include "util/UtilTools.h"
 
 namespace velmora {

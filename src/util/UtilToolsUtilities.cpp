@@ -8,7 +8,7 @@
 #include "util/QrImage.h"
 #include "util/TextMeasure.h"
 #include "util/TimeTexts.h"
-#include "util/UuidSource.h"
+#include "runtime/UuidSource.h"
 #include "util/WatermarkImage.h"
 
 #include <QDir>
@@ -97,9 +97,7 @@ QString UtilTools::arrayToJSONString(const QJsonValue& object)
 
 QString UtilTools::generate_UUID()
 {
-    const QString uuid = UuidSource::next();
-    Console::line(QStringLiteral("设置uuid == %1").arg(uuid));
-    return uuid;
+    return UuidSource::nextAnnounced();
 }
 
 void UtilTools::showHint(const QString&, double) {}

@@ -1,5 +1,5 @@
 #include "app/AlertPresenter.h"
-#include "platform/settingspane/SettingsPaneOpener.h"
+#include "platform/settingspane/FakeSettingsPaneOpener.h"
 #include "runtime/NotificationCenter.h"
 #include "widgets/prompts/PopWindowController.h"
 

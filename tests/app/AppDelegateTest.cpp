@@ -1,9 +1,9 @@
 #include "app/AppDelegate.h"
 #include "models/CosModel.h"
-#include "platform/activation/AppActivator.h"
+#include "platform/activation/FakeAppActivator.h"
 #include "platform/kiosk/FakeKioskLock.h"
-#include "platform/relaunch/Relauncher.h"
-#include "platform/settingspane/SettingsPaneOpener.h"
+#include "platform/relaunch/FakeRelauncher.h"
+#include "platform/settingspane/FakeSettingsPaneOpener.h"
 #include "runtime/DeploymentConfig.h"
 #include "runtime/NotificationCenter.h"
 #include "support/logging/ZRLogManager.h"
@@ -93,7 +93,6 @@ TEST_F(AppDelegateTest, LaunchSequenceStartsLoggingMonitorAndVersionCheck)
     EXPECT_TRUE(text.contains("当前版本=100"));
     EXPECT_TRUE(text.contains("当前活跃Log文件路径：currentFilePath="));
     logs.removeOSLogger();
-    DeploymentConfig::setCurrent({});
 }
 
 TEST_F(AppDelegateTest, ObserversAreRegisteredOnce)

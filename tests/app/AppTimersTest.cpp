@@ -1,7 +1,7 @@
 #include "app/KeepInFront.h"
 #include "app/TokenRefresher.h"
 #include "app/VersionChecker.h"
-#include "platform/activation/AppActivator.h"
+#include "platform/activation/FakeAppActivator.h"
 #include "runtime/DeploymentConfig.h"
 #include "runtime/NotificationCenter.h"
 #include "util/UtilTools.h"

@@ -21,7 +21,6 @@ protected:
         DeploymentConfig::setCurrent(config);
         UtilTools::settingInitTimeValue(1'700'000'000'000);
     }
-    void TearDown() override { DeploymentConfig::setCurrent({}); }
 
     LoopbackHttpServer server;
 };

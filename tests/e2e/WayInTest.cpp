@@ -16,14 +16,14 @@
 #include "login/LoginViewController.h"
 #include "login/LoginWindowController.h"
 #include "models/ExamBaseModel.h"
-#include "platform/activation/AppActivator.h"
+#include "platform/activation/FakeAppActivator.h"
 #include "platform/browser/FakeUrlOpener.h"
 #include "platform/diskspace/FakeDiskSpace.h"
 #include "platform/displays/FakeDisplayList.h"
 #include "platform/kiosk/FakeKioskLock.h"
 #include "platform/processes/FakeProcessList.h"
-#include "platform/relaunch/Relauncher.h"
-#include "platform/settingspane/SettingsPaneOpener.h"
+#include "platform/relaunch/FakeRelauncher.h"
+#include "platform/settingspane/FakeSettingsPaneOpener.h"
 #include "platform/virtualmachine/FakeVirtualMachineProbe.h"
 #include "runtime/DeploymentConfig.h"
 #include "runtime/NotificationCenter.h"
@@ -198,11 +198,6 @@ protected:
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         // Probes still running off the main thread read the fakes below.
         QThreadPool::globalInstance()->waitForDone(5000);
-        platform::ProcessList::setShared(nullptr);
-        platform::DisplayList::setShared(nullptr);
-        platform::VirtualMachineProbe::setShared(nullptr);
-        platform::DiskSpace::setShared(nullptr);
-        DeploymentConfig::setCurrent(previousConfig);
         SystemCacheTools::removeAllCacheInUserDefault();
     }
 
@@ -225,7 +220,6 @@ protected:
             << error.toStdString();
         const auto config = DeploymentConfig::load(configPath, &error);
         ASSERT_TRUE(config) << error.toStdString();
-        previousConfig = DeploymentConfig::current();
         DeploymentConfig::setCurrent(*config);
     }
 
@@ -250,6 +244,7 @@ protected:
         delegate->applicationWillFinishLaunching();
         QApplication::setQuitOnLastWindowClosed(delegate->applicationShouldTerminateAfterLastWindowClosed());
         login = std::make_unique<LoginWindowController>(handOff, browser);
+        login->setHost(delegate.get());
         login->window();
         delegate->applicationDidFinishLaunching();
         delegate->openURLs({});
@@ -283,7 +278,6 @@ protected:
 
     QTemporaryDir dir;
     std::optional<ScopedEnv> dataHome;
-    DeploymentConfig previousConfig;
     std::unique_ptr<standin::Standin> server;
     QStringList serverLines;
 

@@ -34,8 +34,7 @@ protected:
         ASSERT_TRUE(m_dir.isValid());
         SystemCacheTools::setStorePath(m_dir.filePath("store.ini"));
         SystemCacheTools::saveUserDefaultInforByValue(QStringLiteral("张三"), QStringLiteral("userName"));
-        m_savedConfig = DeploymentConfig::current();
-        DeploymentConfig config = m_savedConfig;
+        DeploymentConfig config;
         config.gatewayBase = kBase;
         config.signingSalt = QStringLiteral("pepper");
         DeploymentConfig::setCurrent(config);
@@ -59,17 +58,6 @@ protected:
     void TearDown() override
     {
         monitor.reset();
-        ServerClock::shared().reset();
-        platform::DiskSpace::setShared(nullptr);
-        platform::VirtualMachineProbe::setShared(nullptr);
-        platform::DisplayList::setShared(nullptr);
-        platform::ProcessList::setShared(nullptr);
-        platform::SystemClock::setShared(nullptr);
-        UuidSource::setShared(nullptr);
-        NetRequestClass::setBackend(nullptr);
-        Executor::setShared(nullptr);
-        Scheduler::setShared(nullptr);
-        DeploymentConfig::setCurrent(m_savedConfig);
     }
 
     void startMonitor()
@@ -111,7 +99,6 @@ protected:
 
 private:
     QTemporaryDir m_dir;
-    DeploymentConfig m_savedConfig;
 };
 
 TEST_F(EnvironmentMonitorTest, OneForbiddenProgramThroughTwelvePasses)

@@ -3,7 +3,7 @@
 #include "environment/MonitorHost.h"
 #include "network/gateway/GatewayBackend.h"
 #include "runtime/Executor.h"
-#include "util/UuidSource.h"
+#include "runtime/UuidSource.h"
 
 #include <QCoreApplication>
 #include <QJsonDocument>

@@ -136,15 +136,6 @@ protected:
         platform::ProcessList::setShared(&processes);
         platform::ProcessTerminator::setShared(&terminator);
         NetRequestClass::setBackend(&gateway);
-        ServerClock::shared().reset();
-    }
-    void TearDown() override
-    {
-        ServerClock::shared().reset();
-        NetRequestClass::setBackend(nullptr);
-        platform::ProcessTerminator::setShared(nullptr);
-        platform::ProcessList::setShared(nullptr);
-        platform::WindowList::setShared(nullptr);
     }
 
     test::VirtualTime time;

@@ -72,7 +72,6 @@ protected:
     {
         ASSERT_TRUE(m_dir.isValid());
         SystemCacheTools::setStorePath(m_dir.filePath(QStringLiteral("store.ini")));
-        m_savedConfig = DeploymentConfig::current();
         DeploymentConfig config;
         config.gatewayBase = kBase;
         config.signingSalt = kSalt;
@@ -90,7 +89,6 @@ protected:
         platform::ProcessTerminator::setShared(&terminator);
         platform::WindowList::setShared(&windows);
         NetRequestClass::setBackend(&gateway);
-        ServerClock::shared().reset();
         m_alertToken = NotificationCenter::defaultCenter().addObserver(
             QStringLiteral("appdelegate_alertString"), [this](const Notification& n) { alerts << n.userInfo; });
     }
@@ -98,16 +96,6 @@ protected:
     {
         page.reset();
         m_alertToken.reset();
-        ServerClock::shared().reset();
-        NetRequestClass::setBackend(nullptr);
-        platform::WindowList::setShared(nullptr);
-        platform::ProcessTerminator::setShared(nullptr);
-        platform::ProcessList::setShared(nullptr);
-        platform::DiskSpace::setShared(nullptr);
-        platform::VirtualMachineProbe::setShared(nullptr);
-        platform::DisplayList::setShared(nullptr);
-        platform::SystemClock::setShared(nullptr);
-        DeploymentConfig::setCurrent(m_savedConfig);
     }
 
     void openPage()
@@ -171,7 +159,6 @@ protected:
 
 private:
     QTemporaryDir m_dir;
-    DeploymentConfig m_savedConfig;
     ObserverToken m_alertToken;
 };
 

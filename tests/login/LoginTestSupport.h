@@ -65,7 +65,6 @@ protected:
         refreshObserver = NotificationCenter::defaultCenter().addObserver(
             QStringLiteral("appdelegate_refreshToken"), [this](const Notification&) { ++refreshPosts; });
     }
-    void TearDown() override { DeploymentConfig::setCurrent({}); }
 
     QString stored(const char* key) const
     {

@@ -80,8 +80,6 @@ protected:
         observers.clear();
         session.reset();
         test::settle();
-        ServerClock::shared().reset();
-        NetRequestClass::setBackend(nullptr);
     }
 
     void record(const Notification& n)

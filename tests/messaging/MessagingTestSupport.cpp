@@ -42,9 +42,9 @@ int LoopbackWsServer::liveCount() const
     }));
 }
 
-LoopbackDeployment::LoopbackDeployment(const QString& messagingHost) : m_saved(DeploymentConfig::current())
+LoopbackDeployment::LoopbackDeployment(const QString& messagingHost)
 {
-    DeploymentConfig config = m_saved;
+    DeploymentConfig config = DeploymentConfig::current();
     config.gatewayBase = QStringLiteral("https://gw.test/");
     config.signingSalt = QStringLiteral("salt");
     config.messagingScheme = QStringLiteral("ws");

@@ -49,16 +49,10 @@ private:
     std::vector<std::unique_ptr<Connection>> m_connections;
 };
 
-// Installs a deployment that reaches the server over plain ws on loopback, restoring the old one.
+// Installs a deployment that reaches the server over plain ws on loopback.
 class LoopbackDeployment {
 public:
     explicit LoopbackDeployment(const QString& messagingHost);
-    ~LoopbackDeployment() { DeploymentConfig::setCurrent(m_saved); }
-    LoopbackDeployment(const LoopbackDeployment&) = delete;
-    LoopbackDeployment& operator=(const LoopbackDeployment&) = delete;
-
-private:
-    DeploymentConfig m_saved;
 };
 
 QJsonObject parseObject(const QString& text);

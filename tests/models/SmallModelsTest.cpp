@@ -11,7 +11,6 @@
 
 #include "ModelJson.h"
 
-#include <QTemporaryDir>
 #include <QWidget>
 
 #include <gtest/gtest.h>
@@ -196,13 +195,8 @@ class VideoSessionLocal : public ::testing::TestWithParam<LocalUidCase> {};
 
 TEST_P(VideoSessionLocal, ReadsTheStoredUserIdAsA64BitInteger)
 {
-    QTemporaryDir dir;
-    ASSERT_TRUE(dir.isValid());
-    const QString previous = SystemCacheTools::storePath();
-    SystemCacheTools::setStorePath(dir.filePath(QStringLiteral("store.json")));
     SystemCacheTools::saveUserDefaultInforByValue(GetParam().stored, QStringLiteral("user_id"));
     const auto session = VideoSession::localSession();
-    SystemCacheTools::setStorePath(previous);
     EXPECT_EQ(session->uid, GetParam().uid);
 }
 

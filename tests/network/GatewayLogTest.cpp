@@ -22,7 +22,7 @@ using test::waitUntil;
 // Runs the process-wide logging into a temporary folder and reads back what a request logged.
 TEST(GatewayLogTest, EveryAnsweredRequestIsLoggedExceptTheReloginCode)
 {
-    // The shared log manager lives as long as the process, so its folder must as well.
+    // Logs are written into this folder while the test runs.
     static QTemporaryDir dataHome;
     ASSERT_TRUE(dataHome.isValid());
     if (!logging::ZRLogManager::running())

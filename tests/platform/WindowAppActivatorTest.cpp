@@ -1,4 +1,4 @@
-#include "platform/activation/AppActivator.h"
+#include "platform/activation/WindowAppActivator.h"
 
 #include "common/WaitUntil.h"
 

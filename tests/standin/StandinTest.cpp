@@ -43,7 +43,6 @@ protected:
     void SetUp() override
     {
         ASSERT_TRUE(dir.isValid());
-        previousConfig = DeploymentConfig::current();
         SystemCacheTools::setStorePath(dir.filePath(QStringLiteral("defaults.json")));
         SystemCacheTools::removeAllCacheInUserDefault();
 
@@ -68,7 +67,6 @@ protected:
     void TearDown() override
     {
         SystemCacheTools::removeAllCacheInUserDefault();
-        DeploymentConfig::setCurrent(previousConfig);
         // No secret of the run ever reaches the log.
         for (const QString& line : std::as_const(logLines)) {
             EXPECT_FALSE(line.contains(kSalt)) << line.toStdString();
@@ -126,7 +124,6 @@ protected:
     QString signedUrl(const QString& path) { return UtilTools::formatUrl(path, {{"t", "1700000000000"}}); }
 
     QTemporaryDir dir;
-    DeploymentConfig previousConfig;
     QStringList logLines;
     QStringList secrets;
     std::unique_ptr<Standin> standin;

@@ -103,12 +103,6 @@ protected:
         for (const char* name : {"faceCheck_validateResult", "imgupload_validateResult", "initCOS"})
             tokens.push_back(NotificationCenter::defaultCenter().addObserver(name, [this](const Notification& n) { seen.add(n); }));
     }
-    void TearDown() override
-    {
-        storage::ObjectStorage::setShared(nullptr);
-        DeploymentConfig::setCurrent({});
-    }
-
     static QString keyOf(const QVariant& result) { return result.value<storage::PutObjectResult>().key; }
 
     test::S3CheckServer store{kCredential};

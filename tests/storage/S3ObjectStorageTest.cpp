@@ -261,10 +261,10 @@ TEST_F(S3ObjectStorageTest, AProviderGoneBeforeTheUploadEndsItWithoutResult)
 
 // Uploads start on the exam room's worker queue, so the shared client may be asked for first there
 // (when the storage configuration failed, nothing on the main thread has touched it yet). Its network
-// manager must still live on the main thread, or no reply is ever delivered.
+// manager must still live on the main thread, or no reply is ever delivered; the services make it
+// there at start-up and end it before the application.
 TEST_F(S3ObjectStorageTest, TheSharedClientFirstUsedOnAWorkerThreadWorksOnTheMainThread)
 {
-    ObjectStorage::setShared(nullptr);
     ObjectStorage* shared = nullptr;
     std::unique_ptr<QThread> worker(QThread::create([&shared] { shared = &ObjectStorage::shared(); }));
     worker->start();
@@ -273,7 +273,6 @@ TEST_F(S3ObjectStorageTest, TheSharedClientFirstUsedOnAWorkerThreadWorksOnTheMai
     auto* client = dynamic_cast<S3ObjectStorage*>(shared);
     ASSERT_NE(client, nullptr);
     EXPECT_EQ(client->thread(), QCoreApplication::instance()->thread());
-    EXPECT_TRUE(test::waitUntil([&] { return client->parent() == QCoreApplication::instance(); }));
 
     // The shared client keeps its provider for the rest of the run.
     static auto signer = std::make_shared<QueueSigner>(clientCredential());

@@ -51,13 +51,11 @@ TEST(StorageServiceConfiguration, PlainHttpRefusalNamesTheHost)
 
 TEST(StorageServiceConfiguration, TemplateComesFromTheDeploymentByDefault)
 {
-    const DeploymentConfig saved = DeploymentConfig::current();
-    DeploymentConfig config = saved;
+    DeploymentConfig config;
     config.storageEndpointTemplate = QStringLiteral("https://{bucket}.cos.{region}.example.com");
     DeploymentConfig::setCurrent(config);
     QString error;
     const auto configuration = StorageServiceConfiguration::make(QStringLiteral("1"), QStringLiteral("ap-east"), &error);
-    DeploymentConfig::setCurrent(saved);
     ASSERT_TRUE(configuration) << error.toStdString();
     EXPECT_EQ(configuration->endpointTemplate, config.storageEndpointTemplate);
 }

@@ -25,11 +25,9 @@ protected:
     void SetUp() override
     {
         ASSERT_TRUE(m_dir.isValid());
-        m_previous = Store::storePath();
         m_path = m_dir.filePath("velmora/session.ini");
         Store::setStorePath(m_path);
     }
-    void TearDown() override { Store::setStorePath(m_previous); }
 
     QByteArray fileBytes() const
     {
@@ -52,7 +50,6 @@ protected:
 
     QTemporaryDir m_dir;
     QString m_path;
-    QString m_previous;
 };
 
 const QJsonObject kLoginData{

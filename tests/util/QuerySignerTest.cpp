@@ -141,7 +141,6 @@ TEST(QuerySigner, EscapeUrlEncodesOnlyWhatMayNotStandInUrl)
 
 TEST(UtilToolsSigning, UsesDeploymentValuesAndBuildVersion)
 {
-    const DeploymentConfig saved = DeploymentConfig::current();
     DeploymentConfig config;
     config.gatewayBase = kBase;
     config.signingSalt = kSalt;
@@ -153,6 +152,4 @@ TEST(UtilToolsSigning, UsesDeploymentValuesAndBuildVersion)
                   UtilTools::md5(kSalt + version + "7" + "velmora_mac"));
     EXPECT_EQ(UtilTools::formatShortUrl("p", "7"), kBase + "p?t=7&sign=" + UtilTools::md5(kSalt + "7"));
     EXPECT_TRUE(UtilTools::hmac("x", "k").isEmpty());
-
-    DeploymentConfig::setCurrent(saved);
 }

@@ -33,22 +33,13 @@ protected:
     {
         ASSERT_TRUE(m_dir.isValid());
         SystemCacheTools::setStorePath(m_dir.filePath("store.json"));
-        m_savedConfig = DeploymentConfig::current();
         DeploymentConfig config;
         config.gatewayBase = kBase;
         config.signingSalt = QStringLiteral("abcdefg");
         DeploymentConfig::setCurrent(config);
         platform::SystemClock::setShared(&clock);
         NetRequestClass::setBackend(&gateway);
-        ServerClock::shared().reset();
         clock.setUptimeSeconds(1000);
-    }
-    void TearDown() override
-    {
-        ServerClock::shared().reset();
-        NetRequestClass::setBackend(nullptr);
-        platform::SystemClock::setShared(nullptr);
-        DeploymentConfig::setCurrent(m_savedConfig);
     }
 
     // Asks for "t" and answers the fetch (if one goes out) with `reply`, or fails it.
@@ -73,7 +64,6 @@ protected:
 
 private:
     QTemporaryDir m_dir;
-    DeploymentConfig m_savedConfig;
 };
 
 TEST_F(ServerClockTest, SynchronisesOnceThenAdvancesWithWholeSecondsOfUptime)

@@ -1,7 +1,7 @@
 #include "platform/clock/FakeSystemClock.h"
 #include "util/JsonText.h"
 #include "util/UtilTools.h"
-#include "util/UuidSource.h"
+#include "runtime/UuidSource.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -50,7 +50,6 @@ TEST(UtilityCountdown, SplitsSpansAcrossBoundariesTruncating)
 class UtilityClock : public ::testing::Test {
 protected:
     void SetUp() override { platform::SystemClock::setShared(&clock); }
-    void TearDown() override { platform::SystemClock::setShared(nullptr); }
     platform::FakeSystemClock clock;
 };
 

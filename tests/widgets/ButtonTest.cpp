@@ -43,7 +43,6 @@ protected:
     void TearDown() override
     {
         host.reset();
-        Scheduler::setShared(nullptr);
     }
 
     void send(Ev ev)

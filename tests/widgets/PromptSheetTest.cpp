@@ -58,7 +58,6 @@ public:
     }
     void TearDown() override
     {
-        Scheduler::setShared(nullptr);
         flushDeletes();
     }
 

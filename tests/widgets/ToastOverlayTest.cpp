@@ -50,8 +50,6 @@ protected:
     }
     void TearDown() override
     {
-        Toaster::setShared(nullptr);
-        Scheduler::setShared(nullptr);
         testing::flushDeletes();
     }
     QList<ToastView*> toasts() const { return window.findChildren<ToastView*>(); }

@@ -125,7 +125,6 @@ TEST(UiTheme, ChineseTextHasRealGlyphs)
 class LoadingViewTest : public ::testing::Test {
 protected:
     void SetUp() override { Scheduler::setShared(&scheduler); }
-    void TearDown() override { Scheduler::setShared(nullptr); }
     VirtualScheduler scheduler;
 };
 

@@ -78,8 +78,6 @@ TEST(Screenshots, ButtonLooksAndLabels)
     EXPECT_EQ(shot.pixelColor(pressed + QPoint(6, 18)).rgb(), ColorHex::colorWithRGB(0xE8E9EB).rgb());
     // Rounded corners leave the panel showing at the very corner.
     EXPECT_EQ(shot.pixelColor(origin).rgb(), QColor(Qt::white).rgb());
-
-    Scheduler::setShared(nullptr);
 }
 
 // Every icon at a list size and on the dark toast background, for a look by eye.

@@ -6,6 +6,7 @@
 #include "runtime/Console.h"
 #include "runtime/DeploymentConfig.h"
 #include "runtime/JsonRead.h"
+#include "runtime/ServiceSlot.h"
 #include "support/SystemCacheTools.h"
 #include "support/Toast.h"
 
@@ -37,8 +38,7 @@ std::optional<qint64> serverMillisOf(const QJsonValue& reply)
 
 ServerClock& ServerClock::shared()
 {
-    static ServerClock clock;
-    return clock;
+    return ServiceSlot<ServerClock>::get();
 }
 
 void ServerClock::fetch(FetchDone done)

@@ -1,14 +1,12 @@
 #include "network/gateway/NetRequestClass.h"
 
 #include "network/gateway/GatewayJson.h"
-#include "network/gateway/QtGatewayBackend.h"
 #include "runtime/Console.h"
-#include "runtime/Installed.h"
 #include "runtime/JsonRead.h"
+#include "runtime/ServiceSlot.h"
 #include "support/SystemCacheTools.h"
 #include "support/Toast.h"
 #include "support/logging/Log.h"
-#include "util/UtilTools.h"
 
 #include <QCoreApplication>
 #include <QJsonObject>
@@ -29,7 +27,6 @@ namespace {
 constexpr qint64 kReloginCode = 10408;
 constexpr std::chrono::milliseconds kDefaultTimeout{10000};
 
-Installed<GatewayBackend> g_backend;
 std::atomic<qint64> g_timeoutMs{kDefaultTimeout.count()};
 
 struct Call {
@@ -71,8 +68,8 @@ void handleBody(const Call& call, const QByteArray& body)
 {
     const QJsonValue reply = gateway::decodeReply(body);
     if (json::integerOr(reply.toObject(), QStringLiteral("code")) == kReloginCode) {
-        // The session is over; the hook decides what happens and the caller hears nothing.
-        UtilTools::relogin(call.viewController.data());
+        // The session is over; the client's answer to it is nothing (UtilTools::relogin stays empty)
+        // and the caller hears nothing.
         return;
     }
     if (call.onReply)
@@ -197,12 +194,12 @@ void NetRequestClass::setTimeout(std::chrono::milliseconds timeout)
 
 GatewayBackend& NetRequestClass::backend()
 {
-    return g_backend.orDefault<QtGatewayBackend>();
+    return ServiceSlot<GatewayBackend>::get();
 }
 
 void NetRequestClass::setBackend(GatewayBackend* backend)
 {
-    g_backend.set(backend);
+    ServiceSlot<GatewayBackend>::replace(backend);
 }
 
 }  // namespace velmora

@@ -38,7 +38,7 @@ public:
     static void setTimeout(std::chrono::milliseconds timeout);
 
     static GatewayBackend& backend();
-    // Installs a transport (not owned); nullptr restores the QNetworkAccessManager one.
+    // Puts a stand-in (not owned) in place of the one the services made; nullptr takes it out.
     static void setBackend(GatewayBackend* backend);
 };
 

@@ -1,7 +1,7 @@
 #include "network/messaging/MessagingFrames.h"
 
 #include "models/RTMModel.h"
-#include "util/UtilTools.h"
+#include "runtime/UuidSource.h"
 
 #include <QJsonDocument>
 
@@ -14,7 +14,7 @@ const QString kRoleSecondCamera = QStringLiteral("1");
 
 QJsonObject groupChat(const RTMModel& login, const QJsonObject& playload)
 {
-    return QJsonObject{{"id", UtilTools::generate_UUID()},
+    return QJsonObject{{"id", UuidSource::nextAnnounced()},
                        {"method", "chat"},
                        {"groupId", login.teamGroup},
                        {"playload", playload}};
@@ -36,7 +36,7 @@ QString auth(const QString& id, const RTMModel& login)
 
 QString joinGroup(const RTMModel& login)
 {
-    return encode({{"id", UtilTools::generate_UUID()},
+    return encode({{"id", UuidSource::nextAnnounced()},
                    {"method", "joingroup"},
                    {"playload", QJsonObject{{"params", login.examGroup + u',' + login.teamGroup}}}});
 }
@@ -67,7 +67,7 @@ QString suspectedViolation(const RTMModel& login)
 
 QString examOver(const RTMModel& login)
 {
-    return encode({{"id", UtilTools::generate_UUID()},
+    return encode({{"id", UuidSource::nextAnnounced()},
                    {"method", "p2p"},
                    {"toId", login.secondId},
                    {"toRole", kRoleSecondCamera},
@@ -76,7 +76,7 @@ QString examOver(const RTMModel& login)
 
 QString ack(const QJsonValue& senderId, const QJsonValue& senderRole, const QJsonValue& requestId)
 {
-    QJsonObject frame{{"id", UtilTools::generate_UUID()},
+    QJsonObject frame{{"id", UuidSource::nextAnnounced()},
                       {"method", "ack"},
                       {"toId", senderId},
                       {"playload", QJsonObject{{"params", requestId}}}};

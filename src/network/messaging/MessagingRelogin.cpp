@@ -6,7 +6,9 @@
 #include "runtime/NotificationCenter.h"
 #include "runtime/Scheduler.h"
 #include "support/logging/Log.h"
-#include "util/UtilTools.h"
+#include "network/clock/ServerClock.h"
+#include "network/signing/QuerySigner.h"
+#include "support/Toast.h"
 
 #include <QPointer>
 
@@ -26,7 +28,7 @@ void MessagingRelogin::attempt()
 {
     VLOG_INFO(QStringLiteral("messaging login: renewing"));
     QPointer<MessagingRelogin> self(this);
-    UtilTools::getTimestamp([self](const QString& t) {
+    ServerClock::shared().getTimestamp([self](const QString& t) {
         if (self)
             self->checkCountdown(t);
     });
@@ -35,7 +37,7 @@ void MessagingRelogin::attempt()
 void MessagingRelogin::checkCountdown(const QString& t)
 {
     const QString paperId = m_paper ? m_paper->paperId : QString();
-    const QString url = UtilTools::formatUrl(QStringLiteral("examinee/web/examinee/exam/countdown"),
+    const QString url = QuerySigner::current().formatUrl(QStringLiteral("examinee/web/examinee/exam/countdown"),
                                              {{QStringLiteral("t"), t},
                                               {QStringLiteral("paperId"), paperId},
                                               {QStringLiteral("timeType"), QStringLiteral("0")}});
@@ -49,7 +51,7 @@ void MessagingRelogin::checkCountdown(const QString& t)
         [self](const QJsonValue& reply) {
             if (!self || !self->acceptReply(reply.toObject()))
                 return;
-            UtilTools::getTimestamp([self](const QString& t2) {
+            ServerClock::shared().getTimestamp([self](const QString& t2) {
                 if (self)
                     self->fetchCredentials(t2);
             });
@@ -59,7 +61,7 @@ void MessagingRelogin::checkCountdown(const QString& t)
 
 void MessagingRelogin::fetchCredentials(const QString& t)
 {
-    const QString url = UtilTools::formatUrl(QStringLiteral("examinee/api/websocket/auth"), {{QStringLiteral("t"), t}});
+    const QString url = QuerySigner::current().formatUrl(QStringLiteral("examinee/api/websocket/auth"), {{QStringLiteral("t"), t}});
     QPointer<MessagingRelogin> self(this);
     auto failed = [self](const NetError&) {
         if (self)
@@ -91,7 +93,7 @@ bool MessagingRelogin::acceptReply(const QJsonObject& reply, bool needsData)
     else
         VLOG_INFO(QStringLiteral("messaging login: renewal refused (code %1)")
                       .arg(json::decimalTextOr(reply, QStringLiteral("code"), QStringLiteral("none"))));
-    UtilTools::showOnlyText(message);
+    Toaster::shared().showText(message, nullptr);
     finish();
     return false;
 }

@@ -9,7 +9,7 @@
 #include "runtime/JsonRead.h"
 #include "support/ConvertString.h"
 #include "support/logging/Log.h"
-#include "util/PlatformReports.h"
+#include "network/reports/PlatformReports.h"
 
 #include <QJsonDocument>
 #include <QSet>

@@ -7,7 +7,7 @@
 #include "runtime/Console.h"
 #include "runtime/Scheduler.h"
 #include "support/logging/Log.h"
-#include "util/UtilTools.h"
+#include "runtime/UuidSource.h"
 
 #include <QHostAddress>
 #include <QNetworkRequest>
@@ -282,7 +282,7 @@ void VZWebSocket::onOpened(QWebSocket* socket)
             VLOG_WARN(QStringLiteral("channel: open without a messaging login; no auth sent"));
             return;
         }
-        m_rtmUuid = UtilTools::generate_UUID();
+        m_rtmUuid = UuidSource::nextAnnounced();
         socket->sendTextMessage(frames::auth(m_rtmUuid, *m_rtmModel));
         VLOG_INFO(QStringLiteral("channel: open, auth %1 sent").arg(m_rtmUuid));
         break;

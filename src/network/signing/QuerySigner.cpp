@@ -1,5 +1,8 @@
 #include "network/signing/QuerySigner.h"
 
+#include "BuildInfo.h"
+#include "runtime/DeploymentConfig.h"
+
 #include <QCryptographicHash>
 #include <QUrl>
 
@@ -31,6 +34,12 @@ bool mayStandInUrl(char c)
 }
 
 }  // namespace
+
+QuerySigner QuerySigner::current()
+{
+    const DeploymentConfig config = DeploymentConfig::current();
+    return QuerySigner(config.signingSalt, QString::fromUtf8(build::kShortVersion), config.gatewayBase);
+}
 
 QuerySigner::QuerySigner(QString salt, QString shortVersion, QString gatewayBase)
     : m_salt(std::move(salt)), m_shortVersion(std::move(shortVersion)), m_gatewayBase(std::move(gatewayBase))

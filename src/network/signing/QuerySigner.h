@@ -13,6 +13,8 @@ public:
     static constexpr const char* kAppType = "velmora_mac";
 
     QuerySigner(QString salt, QString shortVersion, QString gatewayBase);
+    // The signer of this run: the deployment's salt and gateway, this build's short version.
+    static QuerySigner current();
 
     // base + path + "?k=v&..." with "v" and "apptype" added, keys in descending code-unit order,
     // then "&sign=" + md5(salt + raw values in that order). Keys and values are percent-encoded in

@@ -1,6 +1,7 @@
 #include "network/storage/ObjectKeyBuilder.h"
 
 #include "platform/clock/SystemClock.h"
+#include "runtime/ServiceSlot.h"
 
 #include <algorithm>
 
@@ -21,8 +22,7 @@ QString ObjectKeyBuilder::keyFor(const QString& prefix, const QString& cosType)
 
 ObjectKeyBuilder& ObjectKeyBuilder::shared()
 {
-    static ObjectKeyBuilder builder;
-    return builder;
+    return ServiceSlot<ObjectKeyBuilder>::get();
 }
 
 }  // namespace velmora::storage

@@ -52,7 +52,7 @@ public:
 
     // The process-wide storage client (from any thread; it works on the main thread).
     static ObjectStorage& shared();
-    // Installs a storage client (not owned); nullptr restores the default.
+    // Puts a stand-in (not owned) in place of the one the services made; nullptr takes it out.
     static void setShared(ObjectStorage* storage);
 };
 

@@ -12,19 +12,4 @@ public:
     virtual bool isInFront() const = 0;
 };
 
-// Raises and activates the open modal sheet first, otherwise the top-most visible window.
-class WindowAppActivator final : public AppActivator {
-public:
-    void activate() override;
-    bool isInFront() const override;
-};
-
-class FakeAppActivator final : public AppActivator {
-public:
-    void activate() override { ++activations; }
-    bool isInFront() const override { return inFront; }
-    int activations = 0;
-    bool inFront = false;
-};
-
 }  // namespace velmora::platform

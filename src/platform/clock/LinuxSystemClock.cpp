@@ -1,7 +1,5 @@
 #include "platform/clock/LinuxSystemClock.h"
 
-#include "runtime/Installed.h"
-
 #include <QDateTime>
 
 #include <ctime>
@@ -19,20 +17,6 @@ qint64 LinuxSystemClock::uptimeSeconds() const
     if (clock_gettime(CLOCK_BOOTTIME, &ts) != 0)
         return -1;
     return static_cast<qint64>(ts.tv_sec);
-}
-
-namespace {
-Installed<SystemClock> g_installed;
-}
-
-SystemClock& SystemClock::shared()
-{
-    return g_installed.orDefault<LinuxSystemClock>();
-}
-
-void SystemClock::setShared(SystemClock* clock)
-{
-    g_installed.set(clock);
 }
 
 }  // namespace velmora::platform

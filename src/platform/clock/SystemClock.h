@@ -1,5 +1,7 @@
 #pragma once
 
+#include "runtime/ServiceSlot.h"
+
 #include <QtGlobal>
 
 namespace velmora::platform {
@@ -13,9 +15,9 @@ public:
     // Whole seconds since boot, or -1 when unknown.
     virtual qint64 uptimeSeconds() const = 0;
 
-    static SystemClock& shared();
-    // Installs a clock (not owned); nullptr restores the Linux one.
-    static void setShared(SystemClock* clock);
+    static SystemClock& shared() { return ServiceSlot<SystemClock>::get(); }
+    // Puts a stand-in (not owned) in place of the one the services made; nullptr takes it out.
+    static void setShared(SystemClock* clock) { ServiceSlot<SystemClock>::replace(clock); }
 };
 
 }  // namespace velmora::platform

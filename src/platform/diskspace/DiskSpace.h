@@ -1,5 +1,7 @@
 #pragma once
 
+#include "runtime/ServiceSlot.h"
+
 #include <QString>
 #include <QtGlobal>
 
@@ -15,9 +17,9 @@ public:
     // volume's figures cannot be read. Safe from any thread.
     virtual std::optional<quint64> freeBytes(const QString& folder) const = 0;
 
-    static DiskSpace& shared();
-    // Installs an implementation (not owned); nullptr restores the Linux one.
-    static void setShared(DiskSpace* space);
+    static DiskSpace& shared() { return ServiceSlot<DiskSpace>::get(); }
+    // Puts a stand-in (not owned) in place of the one the services made; nullptr takes it out.
+    static void setShared(DiskSpace* space) { ServiceSlot<DiskSpace>::replace(space); }
 };
 
 }  // namespace velmora::platform

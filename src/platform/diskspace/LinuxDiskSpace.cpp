@@ -1,7 +1,5 @@
 #include "platform/diskspace/LinuxDiskSpace.h"
 
-#include "runtime/Installed.h"
-
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -22,20 +20,6 @@ std::optional<quint64> LinuxDiskSpace::freeBytes(const QString& folder) const
     if (::statvfs(QFile::encodeName(path).constData(), &figures) != 0)
         return std::nullopt;
     return static_cast<quint64>(figures.f_frsize) * static_cast<quint64>(figures.f_bfree);
-}
-
-namespace {
-Installed<DiskSpace> g_installed;
-}
-
-DiskSpace& DiskSpace::shared()
-{
-    return g_installed.orDefault<LinuxDiskSpace>();
-}
-
-void DiskSpace::setShared(DiskSpace* space)
-{
-    g_installed.set(space);
 }
 
 }  // namespace velmora::platform

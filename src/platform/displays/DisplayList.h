@@ -1,5 +1,7 @@
 #pragma once
 
+#include "runtime/ServiceSlot.h"
+
 #include <QList>
 #include <QString>
 
@@ -17,9 +19,9 @@ public:
     // Main thread only: the screens belong to the GUI application.
     virtual QList<DisplayInfo> onlineDisplays() const = 0;
 
-    static DisplayList& shared();
-    // Installs a list (not owned); nullptr restores the Qt one.
-    static void setShared(DisplayList* list);
+    static DisplayList& shared() { return ServiceSlot<DisplayList>::get(); }
+    // Puts a stand-in (not owned) in place of the one the services made; nullptr takes it out.
+    static void setShared(DisplayList* list) { ServiceSlot<DisplayList>::replace(list); }
 };
 
 }  // namespace velmora::platform

@@ -1,7 +1,5 @@
 #include "platform/displays/QtDisplayList.h"
 
-#include "runtime/Installed.h"
-
 #include <QGuiApplication>
 #include <QScreen>
 
@@ -22,20 +20,6 @@ bool QtDisplayList::isBuiltInOutputName(const QString& name)
 {
     return name.startsWith(QLatin1String("eDP")) || name.startsWith(QLatin1String("LVDS"))
         || name.startsWith(QLatin1String("DSI"));
-}
-
-namespace {
-Installed<DisplayList> g_installed;
-}
-
-DisplayList& DisplayList::shared()
-{
-    return g_installed.orDefault<QtDisplayList>();
-}
-
-void DisplayList::setShared(DisplayList* list)
-{
-    g_installed.set(list);
 }
 
 }  // namespace velmora::platform

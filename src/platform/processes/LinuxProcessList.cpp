@@ -1,7 +1,5 @@
 #include "platform/processes/LinuxProcessList.h"
 
-#include "runtime/Installed.h"
-
 #include <QFile>
 
 #include <array>
@@ -160,20 +158,6 @@ QStringList ProcessList::runningProcessNames() const
     for (const RunningProcess& process : processes)
         names << process.names;
     return names;
-}
-
-namespace {
-Installed<ProcessList> g_installed;
-}
-
-ProcessList& ProcessList::shared()
-{
-    return g_installed.orDefault<LinuxProcessList>();
-}
-
-void ProcessList::setShared(ProcessList* list)
-{
-    g_installed.set(list);
 }
 
 }  // namespace velmora::platform

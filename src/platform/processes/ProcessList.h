@@ -1,5 +1,7 @@
 #pragma once
 
+#include "runtime/ServiceSlot.h"
+
 #include <QList>
 #include <QStringList>
 
@@ -19,9 +21,9 @@ public:
     // Every name of every running process.
     QStringList runningProcessNames() const;
 
-    static ProcessList& shared();
-    // Installs a list (not owned); nullptr restores the Linux one.
-    static void setShared(ProcessList* list);
+    static ProcessList& shared() { return ServiceSlot<ProcessList>::get(); }
+    // Puts a stand-in (not owned) in place of the one the services made; nullptr takes it out.
+    static void setShared(ProcessList* list) { ServiceSlot<ProcessList>::replace(list); }
 };
 
 }  // namespace velmora::platform

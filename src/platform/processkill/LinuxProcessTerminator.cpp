@@ -1,7 +1,5 @@
 #include "platform/processkill/LinuxProcessTerminator.h"
 
-#include "runtime/Installed.h"
-
 #include <QFile>
 
 #include <cerrno>
@@ -52,20 +50,6 @@ TerminateResult LinuxProcessTerminator::terminate(qint64 pid)
     if (::kill(static_cast<pid_t>(pid), SIGTERM) == 0)
         return TerminateResult::Sent;
     return errno == ESRCH ? TerminateResult::NotRunning : TerminateResult::Failed;
-}
-
-namespace {
-Installed<ProcessTerminator> g_installed;
-}
-
-ProcessTerminator& ProcessTerminator::shared()
-{
-    return g_installed.orDefault<LinuxProcessTerminator>();
-}
-
-void ProcessTerminator::setShared(ProcessTerminator* terminator)
-{
-    g_installed.set(terminator);
 }
 
 }  // namespace velmora::platform

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "runtime/ServiceSlot.h"
+
 #include <QString>
 #include <QtGlobal>
 
@@ -30,9 +32,9 @@ public:
     // Synchronous: the signal has been sent (or refused) when this returns. Any thread.
     virtual TerminateResult terminate(qint64 pid) = 0;
 
-    static ProcessTerminator& shared();
-    // Installs a terminator (not owned); nullptr restores the Linux one.
-    static void setShared(ProcessTerminator* terminator);
+    static ProcessTerminator& shared() { return ServiceSlot<ProcessTerminator>::get(); }
+    // Puts a stand-in (not owned) in place of the one the services made; nullptr takes it out.
+    static void setShared(ProcessTerminator* terminator) { ServiceSlot<ProcessTerminator>::replace(terminator); }
 };
 
 }  // namespace velmora::platform

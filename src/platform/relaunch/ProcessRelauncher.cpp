@@ -1,4 +1,4 @@
-#include "platform/relaunch/Relauncher.h"
+#include "platform/relaunch/ProcessRelauncher.h"
 
 #include <QCoreApplication>
 #include <QProcess>

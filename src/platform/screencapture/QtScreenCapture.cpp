@@ -1,7 +1,5 @@
 #include "platform/screencapture/QtScreenCapture.h"
 
-#include "runtime/Installed.h"
-
 #include <QGuiApplication>
 #include <QPixmap>
 #include <QScreen>
@@ -18,20 +16,6 @@ QImage QtScreenCapture::captureDesktop() const
     // Coordinates of the root window are those of the virtual desktop.
     const QRect desktop = screen->virtualGeometry();
     return screen->grabWindow(0, desktop.x(), desktop.y(), desktop.width(), desktop.height()).toImage();
-}
-
-namespace {
-Installed<ScreenCapture> g_installed;
-}
-
-ScreenCapture& ScreenCapture::shared()
-{
-    return g_installed.orDefault<QtScreenCapture>();
-}
-
-void ScreenCapture::setShared(ScreenCapture* capture)
-{
-    g_installed.set(capture);
 }
 
 }  // namespace velmora::platform

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "runtime/ServiceSlot.h"
+
 #include <QImage>
 
 namespace velmora::platform {
@@ -12,9 +14,9 @@ public:
     // captured. Main thread only: the screens belong to the GUI application.
     virtual QImage captureDesktop() const = 0;
 
-    static ScreenCapture& shared();
-    // Installs a capture (not owned); nullptr restores the Qt one.
-    static void setShared(ScreenCapture* capture);
+    static ScreenCapture& shared() { return ServiceSlot<ScreenCapture>::get(); }
+    // Puts a stand-in (not owned) in place of the one the services made; nullptr takes it out.
+    static void setShared(ScreenCapture* capture) { ServiceSlot<ScreenCapture>::replace(capture); }
 };
 
 }  // namespace velmora::platform

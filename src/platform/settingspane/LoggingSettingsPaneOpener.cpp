@@ -1,4 +1,4 @@
-#include "platform/settingspane/SettingsPaneOpener.h"
+#include "platform/settingspane/LoggingSettingsPaneOpener.h"
 
 #include "support/logging/Log.h"
 

@@ -13,15 +13,4 @@ public:
     virtual void open(const QString& paneUrl) = 0;
 };
 
-class LoggingSettingsPaneOpener final : public SettingsPaneOpener {
-public:
-    void open(const QString& paneUrl) override;
-};
-
-class FakeSettingsPaneOpener final : public SettingsPaneOpener {
-public:
-    void open(const QString& paneUrl) override { opened.append(paneUrl); }
-    QStringList opened;
-};
-
 }  // namespace velmora::platform

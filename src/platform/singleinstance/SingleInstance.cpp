@@ -28,7 +28,7 @@ bool peerIsSameUser(const QLocalSocket& socket)
 }
 
 SingleInstance::SingleInstance(QString serverName, QObject* parent)
-    : QObject(parent), m_serverName(std::move(serverName))
+    : RunningInstance(parent), m_serverName(std::move(serverName))
 {
 }
 
@@ -70,21 +70,6 @@ SingleInstance::HandOff SingleInstance::sendToRunning(const QStringList& urls, i
     if (answer.startsWith(kRefused) || !connected)
         return HandOff::Refused;
     return HandOff::Unanswered;
-}
-
-QString SingleInstance::describe(HandOff result)
-{
-    switch (result) {
-    case HandOff::NoRunningClient:
-        return QStringLiteral("no client is running");
-    case HandOff::Taken:
-        return QStringLiteral("the running client took the link");
-    case HandOff::Refused:
-        return QStringLiteral("the running client refused the link (at most %1 bytes are taken)").arg(kMaxMessageBytes);
-    case HandOff::Unanswered:
-        return QStringLiteral("the running client did not answer");
-    }
-    return {};
 }
 
 bool SingleInstance::listen()

@@ -1,6 +1,6 @@
 #pragma once
 
-#include <QObject>
+#include "platform/termination/TerminationRequests.h"
 
 class QSocketNotifier;
 
@@ -9,14 +9,11 @@ namespace velmora::platform {
 // Turns SIGTERM, SIGINT and SIGHUP into a Qt signal on the main thread, so a logout, a kill or
 // Ctrl-C ends the client through its own termination (logs flushed, relaunch honoured) instead of
 // cutting it off. One instance per process.
-class TerminationSignals final : public QObject {
+class TerminationSignals final : public TerminationRequests {
     Q_OBJECT
 public:
     explicit TerminationSignals(QObject* parent = nullptr);
     ~TerminationSignals() override;
-
-Q_SIGNALS:
-    void terminationRequested(int signalNumber);
 
 private:
     void readSignal();

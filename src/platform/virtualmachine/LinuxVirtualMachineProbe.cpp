@@ -1,7 +1,5 @@
 #include "platform/virtualmachine/LinuxVirtualMachineProbe.h"
 
-#include "runtime/Installed.h"
-
 #include <QFile>
 
 namespace velmora::platform {
@@ -46,20 +44,6 @@ VirtualMachineSignals LinuxVirtualMachineProbe::readSignals() const
     }
     found.hypervisorFlag = hasHypervisorFlag(m_cpuInfoPath);
     return found;
-}
-
-namespace {
-Installed<VirtualMachineProbe> g_installed;
-}
-
-VirtualMachineProbe& VirtualMachineProbe::shared()
-{
-    return g_installed.orDefault<LinuxVirtualMachineProbe>();
-}
-
-void VirtualMachineProbe::setShared(VirtualMachineProbe* probe)
-{
-    g_installed.set(probe);
 }
 
 }  // namespace velmora::platform

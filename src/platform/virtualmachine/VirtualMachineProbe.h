@@ -1,5 +1,7 @@
 #pragma once
 
+#include "runtime/ServiceSlot.h"
+
 #include <QStringList>
 
 namespace velmora::platform {
@@ -16,9 +18,9 @@ public:
     // Reads files only; safe from any thread.
     virtual VirtualMachineSignals readSignals() const = 0;
 
-    static VirtualMachineProbe& shared();
-    // Installs a probe (not owned); nullptr restores the Linux one.
-    static void setShared(VirtualMachineProbe* probe);
+    static VirtualMachineProbe& shared() { return ServiceSlot<VirtualMachineProbe>::get(); }
+    // Puts a stand-in (not owned) in place of the one the services made; nullptr takes it out.
+    static void setShared(VirtualMachineProbe* probe) { ServiceSlot<VirtualMachineProbe>::replace(probe); }
 };
 
 }  // namespace velmora::platform

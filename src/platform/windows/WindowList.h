@@ -1,5 +1,7 @@
 #pragma once
 
+#include "runtime/ServiceSlot.h"
+
 #include <QList>
 #include <QString>
 #include <QtGlobal>
@@ -20,9 +22,9 @@ public:
     // window server over the application's own connection.
     virtual QList<OnScreenWindow> onScreenWindows() const = 0;
 
-    static WindowList& shared();
-    // Installs a list (not owned); nullptr restores the X11 one.
-    static void setShared(WindowList* list);
+    static WindowList& shared() { return ServiceSlot<WindowList>::get(); }
+    // Puts a stand-in (not owned) in place of the one the services made; nullptr takes it out.
+    static void setShared(WindowList* list) { ServiceSlot<WindowList>::replace(list); }
 };
 
 }  // namespace velmora::platform

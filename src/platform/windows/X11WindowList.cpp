@@ -1,7 +1,5 @@
 #include "platform/windows/X11WindowList.h"
 
-#include "runtime/Installed.h"
-
 #include <QFile>
 #include <QGuiApplication>
 #include <QSysInfo>
@@ -219,20 +217,6 @@ QList<OnScreenWindow> X11WindowList::onScreenWindows() const
         shown.append(window);
     }
     return shown;
-}
-
-namespace {
-Installed<WindowList> g_installed;
-}
-
-WindowList& WindowList::shared()
-{
-    return g_installed.orDefault<X11WindowList>();
-}
-
-void WindowList::setShared(WindowList* list)
-{
-    g_installed.set(list);
 }
 
 }  // namespace velmora::platform

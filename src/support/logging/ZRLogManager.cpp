@@ -1,6 +1,7 @@
 #include "support/logging/ZRLogManager.h"
 
 #include "runtime/Console.h"
+#include "runtime/ServiceSlot.h"
 #include "support/logging/LogLevels.h"
 #include "support/logging/LogWorker.h"
 #include "support/logging/Redaction.h"
@@ -52,10 +53,10 @@ void ZRLogManager::start()
 
 ZRLogManager& ZRLogManager::sharedInstance()
 {
-    static ZRLogManager instance;
-    static const bool published = (g_shared.store(&instance), true);
-    Q_UNUSED(published);
-    return instance;
+    // The services make the manager at start-up; log statements reach it once it is started.
+    ZRLogManager& made = ServiceSlot<ZRLogManager>::get();
+    g_shared.store(&made);
+    return made;
 }
 
 ZRLogManager* ZRLogManager::running()

@@ -15,9 +15,11 @@ public:
     static QString text(const QUuid& uuid);
     // A new id from the shared source.
     static QString next();
+    // A new id from the shared source, also written to the console.
+    static QString nextAnnounced();
 
     static UuidSource& shared();
-    // Installs a source (not owned); nullptr restores the random one.
+    // Puts a stand-in (not owned) in place of the one the services made; nullptr takes it out.
     static void setShared(UuidSource* source);
 };
 

@@ -1,10 +1,11 @@
-#include "util/PlatformReports.h"
+#include "network/reports/PlatformReports.h"
 
+#include "network/clock/ServerClock.h"
 #include "network/gateway/NetRequestClass.h"
+#include "network/signing/QuerySigner.h"
 #include "runtime/Console.h"
 #include "runtime/NotificationCenter.h"
 #include "support/logging/Log.h"
-#include "util/UtilTools.h"
 
 #include <QHash>
 #include <QJsonDocument>
@@ -40,8 +41,8 @@ void PlatformReports::sendEventReport(const QString& event, const QString& examI
         body.insert("remark1", remark1);
     if (!remark2.isEmpty())
         body.insert("remark2", remark2);
-    UtilTools::getTimestamp([body, eventType](const QString& t) {
-        const QString url = UtilTools::formatShortUrl(QStringLiteral("api/event/msgEvent"), t);
+    ServerClock::shared().getTimestamp([body, eventType](const QString& t) {
+        const QString url = QuerySigner::current().formatShortUrl(QStringLiteral("api/event/msgEvent"), t);
         VLOG_INFO(QStringLiteral("发送rtm消息的时候，同步调用http请求_CMD===%1====%2").arg(eventType, pretty(body)));
         auto failed = [](const NetError&) { VLOG_INFO(QStringLiteral("发送事件消息失败")); };
         NetRequestClass::NetRequestPOST(url, body, [](const QJsonValue&) {}, failed, failed);
@@ -52,9 +53,9 @@ void PlatformReports::sendBehaviourLog(const QString& examType, const QString& b
                                        const QString& desc)
 {
     const QJsonObject body{{"examType", examType}, {"behavior", behavior}, {"status", status}, {"desc", desc}};
-    UtilTools::getTimestamp([body](const QString& t) {
-        const QString url = UtilTools::escapeUrl(
-            UtilTools::formatUrl(QStringLiteral("examinee/web/examinee/log"), {{QStringLiteral("t"), t}}));
+    ServerClock::shared().getTimestamp([body](const QString& t) {
+        const QString url = QuerySigner::escapeUrl(
+            QuerySigner::current().formatUrl(QStringLiteral("examinee/web/examinee/log"), {{QStringLiteral("t"), t}}));
         NetRequestClass::NetRequestPOST(
             url, body, [](const QJsonValue&) {}, [](const NetError&) { Console::line(QStringLiteral("error2")); },
             [](const NetError&) { Console::line(QStringLiteral("failure2")); });
@@ -97,9 +98,9 @@ QString PlatformReports::eventDescription(const QString& key)
 
 void DataUtils::yqmLogin(const std::function<void()>&, QObject*)
 {
-    UtilTools::getTimestamp([](const QString& t) {
+    ServerClock::shared().getTimestamp([](const QString& t) {
         NetRequestClass::NetRequestPOST(
-            UtilTools::formatShortUrl(QStringLiteral("examinee/web/examinee/login"), t), QJsonObject{},
+            QuerySigner::current().formatShortUrl(QStringLiteral("examinee/web/examinee/login"), t), QJsonObject{},
             [](const QJsonValue&) {}, [](const NetError&) { Console::line(QStringLiteral("error2")); },
             [](const NetError&) { Console::line(QStringLiteral("failure2")); });
     });

@@ -1,0 +1,23 @@
+# Fails when the production binary carries a fake, or when the demo binary (which links the fakes)
+# shows none, which would mean this check cannot see them.
+# Run: cmake -DPRODUCT=<velmora> -DDEMO=<velmora-demo> -P cmake/CheckNoFakes.cmake
+function(fake_symbols binary out)
+  execute_process(COMMAND nm -C ${binary} OUTPUT_VARIABLE symbols RESULT_VARIABLE result)
+  if(NOT result EQUAL 0)
+    message(FATAL_ERROR "nm failed on ${binary}")
+  endif()
+  string(REGEX MATCHALL "[^\n]*velmora::[^\n]*Fake[A-Z][^\n]*" fakes "${symbols}")
+  set(${out} "${fakes}" PARENT_SCOPE)
+endfunction()
+
+fake_symbols(${PRODUCT} inProduct)
+if(inProduct)
+  list(SUBLIST inProduct 0 5 shown)
+  list(JOIN shown "\n  " text)
+  message(FATAL_ERROR "${PRODUCT} carries fakes:\n  ${text}")
+endif()
+fake_symbols(${DEMO} inDemo)
+if(NOT inDemo)
+  message(FATAL_ERROR "no fake found in ${DEMO}: the check does not see fakes")
+endif()
+message(STATUS "${PRODUCT} carries no fake")

@@ -1,0 +1,96 @@
+#include "app/LinuxPlatform.h"
+
+#include "platform/activation/WindowAppActivator.h"
+#include "platform/browser/DesktopUrlOpener.h"
+#include "platform/clock/LinuxSystemClock.h"
+#include "platform/diskspace/LinuxDiskSpace.h"
+#include "platform/displays/QtDisplayList.h"
+#include "platform/kiosk/X11KioskLock.h"
+#include "platform/processes/LinuxProcessList.h"
+#include "platform/processkill/LinuxProcessTerminator.h"
+#include "platform/relaunch/ProcessRelauncher.h"
+#include "platform/screencapture/QtScreenCapture.h"
+#include "platform/settingspane/LoggingSettingsPaneOpener.h"
+#include "platform/singleinstance/SingleInstance.h"
+#include "platform/termination/TerminationSignals.h"
+#include "platform/virtualmachine/LinuxVirtualMachineProbe.h"
+#include "platform/windows/X11WindowList.h"
+
+namespace velmora {
+
+std::unique_ptr<platform::SystemClock> LinuxPlatform::systemClock()
+{
+    return std::make_unique<platform::LinuxSystemClock>();
+}
+
+std::unique_ptr<platform::ProcessList> LinuxPlatform::processList()
+{
+    return std::make_unique<platform::LinuxProcessList>();
+}
+
+std::unique_ptr<platform::DisplayList> LinuxPlatform::displayList()
+{
+    return std::make_unique<platform::QtDisplayList>();
+}
+
+std::unique_ptr<platform::VirtualMachineProbe> LinuxPlatform::virtualMachineProbe()
+{
+    return std::make_unique<platform::LinuxVirtualMachineProbe>();
+}
+
+std::unique_ptr<platform::DiskSpace> LinuxPlatform::diskSpace()
+{
+    return std::make_unique<platform::LinuxDiskSpace>();
+}
+
+std::unique_ptr<platform::WindowList> LinuxPlatform::windowList()
+{
+    return std::make_unique<platform::X11WindowList>();
+}
+
+std::unique_ptr<platform::ProcessTerminator> LinuxPlatform::processTerminator()
+{
+    return std::make_unique<platform::LinuxProcessTerminator>();
+}
+
+std::unique_ptr<platform::ScreenCapture> LinuxPlatform::screenCapture()
+{
+    return std::make_unique<platform::QtScreenCapture>();
+}
+
+std::unique_ptr<platform::RunningInstance> LinuxPlatform::runningInstance()
+{
+    return std::make_unique<platform::SingleInstance>(platform::SingleInstance::defaultServerName());
+}
+
+std::unique_ptr<platform::KioskLock> LinuxPlatform::kioskLock()
+{
+    return std::make_unique<platform::X11KioskLock>();
+}
+
+std::unique_ptr<platform::AppActivator> LinuxPlatform::appActivator()
+{
+    return std::make_unique<platform::WindowAppActivator>();
+}
+
+std::unique_ptr<platform::Relauncher> LinuxPlatform::relauncher()
+{
+    return std::make_unique<platform::ProcessRelauncher>();
+}
+
+std::unique_ptr<platform::SettingsPaneOpener> LinuxPlatform::settingsPaneOpener()
+{
+    return std::make_unique<platform::LoggingSettingsPaneOpener>();
+}
+
+std::unique_ptr<platform::TerminationRequests> LinuxPlatform::terminationRequests()
+{
+    return std::make_unique<platform::TerminationSignals>();
+}
+
+std::unique_ptr<platform::UrlOpener> LinuxPlatform::urlOpener()
+{
+    return std::make_unique<platform::DesktopUrlOpener>();
+}
+
+}  // namespace velmora
