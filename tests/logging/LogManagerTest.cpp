@@ -1,6 +1,7 @@
 #include "LoggingFixture.h"
 
 #include "support/logging/Log.h"
+#include "support/logging/LogWorker.h"
 #include "support/logging/ZRFileLogFormatter.h"
 
 #include <QDir>
@@ -104,17 +105,33 @@ TEST_F(LogManager, ReplyWithLoginTokenAndStorageSecretIsLoggedWithoutThem)
     }
 }
 
-// A system log that hangs (a stuck disk, a slow daemon) until it is released.
+// A system log that hangs (a stuck disk, a slow daemon) until it is released; keeps each message.
 class StuckLines final : public spdlog::sinks::base_sink<std::mutex> {
 public:
     explicit StuckLines(std::shared_future<void> gate) : m_gate(std::move(gate)) {}
 
+    // Ready once the first message is stuck in here.
+    std::future<void> entered() { return m_entered.get_future(); }
+    std::vector<std::string> messages()
+    {
+        std::lock_guard lock(mutex_);
+        return m_messages;
+    }
+
 protected:
-    void sink_it_(const spdlog::details::log_msg&) override { m_gate.wait(); }
+    void sink_it_(const spdlog::details::log_msg& msg) override
+    {
+        if (m_messages.empty())
+            m_entered.set_value();
+        m_gate.wait();
+        m_messages.emplace_back(msg.payload.data(), msg.payload.size());
+    }
     void flush_() override {}
 
 private:
     std::shared_future<void> m_gate;
+    std::promise<void> m_entered;
+    std::vector<std::string> m_messages;
 };
 
 TEST_F(LogManager, FlushWaitsOnlyAsLongAsAllowedForAStuckLogger)
@@ -130,6 +147,37 @@ TEST_F(LogManager, FlushWaitsOnlyAsLongAsAllowedForAStuckLogger)
     EXPECT_FALSE(manager->flush(std::chrono::milliseconds(0)));
     release.set_value();
     EXPECT_TRUE(manager->flush(std::chrono::seconds(60)));
+}
+
+TEST_F(LogManager, LogLinesDuringTheExitDoNotWaitForAStuckFullQueueAndTheLossIsLogged)
+{
+    std::promise<void> release;
+    auto stuck = std::make_shared<StuckLines>(release.get_future().share());
+    std::future<void> entered = stuck->entered();
+    ZRLogManager::Options options;
+    options.logsBaseFolder = dir.path();
+    options.makeOSSink = [stuck] { return stuck; };
+    auto manager = std::make_unique<ZRLogManager>(std::move(options));
+    manager->addOSLogger();
+    manager->log(Info, "f", 1, QStringLiteral("first"));
+    ASSERT_EQ(entered.wait_for(std::chrono::seconds(60)), std::future_status::ready);
+    EXPECT_FALSE(manager->flush(std::chrono::milliseconds(0)));  // the exit's flush, which holds one place
+
+    const int fill = static_cast<int>(LogWorker::kCapacity) - 1;
+    auto logging = std::async(std::launch::async, [&] {
+        for (int i = 0; i < fill + 3; ++i)
+            manager->log(Info, "f", 2, QStringLiteral("m"));
+        manager->log(Info, "applicationWillTerminate", 3, QStringLiteral("=====applicationWillTerminate"));
+    });
+    EXPECT_EQ(logging.wait_for(std::chrono::seconds(60)), std::future_status::ready);
+    release.set_value();  // lets a hanging log line through, so the test ends either way
+    logging.get();
+    manager->flush();
+
+    std::vector<std::string> expected{"first"};
+    expected.insert(expected.end(), fill, "m");
+    expected.push_back("4 log messages dropped: the log queue was full");
+    EXPECT_EQ(stuck->messages(), expected);
 }
 
 TEST_F(LogManager, LongMessagesAreCutWithTheirLengthNotedAndSecretsHiddenUpToTheCut)

@@ -12,6 +12,7 @@
 
 #include <cerrno>
 #include <chrono>
+#include <cstdint>
 #include <string>
 
 namespace velmora::logging {
@@ -20,6 +21,19 @@ namespace {
 
 std::atomic<ZRLogManager*> g_shared{nullptr};
 
+// Written where messages were lost to a full queue, so the gap in the log shows.
+LogWorker::DropNote noteDropped(std::shared_ptr<spdlog::logger> logger, RollingFileSink::Clock clock)
+{
+    return [logger = std::move(logger), clock = std::move(clock)](std::uint64_t dropped) {
+        const QString note = dropped == 1 ? QStringLiteral("1 log message dropped: the log queue was full")
+                                          : QStringLiteral("%1 log messages dropped: the log queue was full").arg(dropped);
+        const QByteArray text = note.toUtf8();
+        const spdlog::log_clock::time_point time{std::chrono::milliseconds(clock().toMSecsSinceEpoch())};
+        logger->log(time, spdlog::source_loc{"", __LINE__, "noteDropped"}, spdlog::level::warn,
+                    spdlog::string_view_t(text.constData(), static_cast<size_t>(text.size())));
+    };
+}
+
 }  // namespace
 
 ZRLogManager::ZRLogManager() : ZRLogManager(Options{}) {}
@@ -27,11 +41,12 @@ ZRLogManager::ZRLogManager() : ZRLogManager(Options{}) {}
 ZRLogManager::ZRLogManager(Options options)
     : m_options(std::move(options)),
       m_sinks(std::make_shared<spdlog::sinks::dist_sink_mt>()),
-      m_logger(std::make_shared<spdlog::logger>("velmora", m_sinks)),
-      m_worker(std::make_unique<LogWorker>())
+      m_logger(std::make_shared<spdlog::logger>("velmora", m_sinks))
 {
     if (!m_options.clock)
         m_options.clock = [] { return QDateTime::currentDateTime(); };
+    m_worker = std::make_unique<LogWorker>(LogWorker::kCapacity, LogWorker::kWait, LogWorker::kWait,
+                                           noteDropped(m_logger, m_options.clock));
     if (!m_options.makeOSSink) {
         m_options.makeOSSink = [] {
             return std::make_shared<spdlog::sinks::syslog_sink_mt>(program_invocation_short_name, LOG_PID, LOG_USER, true);
@@ -88,7 +103,7 @@ std::shared_ptr<RollingFileSink> ZRLogManager::fileLogger()
 void ZRLogManager::addSink(spdlog::sink_ptr sink)
 {
     // On the queue, so messages logged before still see the loggers they were logged to.
-    m_worker->post([sinks = m_sinks, sink] {
+    m_worker->postKept([sinks = m_sinks, sink] {
         sinks->remove_sink(sink);  // adding twice writes once
         sinks->add_sink(sink);
     });
@@ -96,7 +111,7 @@ void ZRLogManager::addSink(spdlog::sink_ptr sink)
 
 void ZRLogManager::removeSink(spdlog::sink_ptr sink)
 {
-    m_worker->post([sinks = m_sinks, sink] {
+    m_worker->postKept([sinks = m_sinks, sink] {
         sinks->flush();
         sinks->remove_sink(sink);
     });
@@ -124,7 +139,7 @@ QStringList ZRLogManager::filePaths()
 
 void ZRLogManager::createAndRollToNewFile()
 {
-    m_worker->post([file = fileLogger()] {
+    m_worker->postKept([file = fileLogger()] {
         file->rollToNewFile();
         Console::line(QStringLiteral("rollLogFileWithCompletionBlock"));
     });
@@ -158,7 +173,7 @@ void ZRLogManager::log(unsigned level, const char* function, int line, const QSt
 
 void ZRLogManager::flush()
 {
-    m_worker->post([logger = m_logger] { logger->flush(); });
+    m_worker->postKept([logger = m_logger] { logger->flush(); });
     m_worker->drain();
 }
 

@@ -61,6 +61,8 @@ public:
     // so one reply cannot push the history out of the size-limited log files.
     static constexpr qsizetype kMaxMessageLength = 64 * 1024;
 
+    // Never hangs on a stuck disk: a message that finds the queue full for too long, or at all once the
+    // exit's flush has begun, is dropped, and the log then tells how many were.
     void log(unsigned level, const char* function, int line, const QString& message);
     // Waits until everything logged so far is written.
     void flush();
