@@ -80,6 +80,11 @@ void startApplication()
     UtilTools::settingInitTimeValue(QDateTime::currentMSecsSinceEpoch());
 }
 
+void storeNowhere()
+{
+    SystemCacheTools::setStorePath(QStringLiteral("/dev/null/velmora/session.ini"));
+}
+
 QString scratchFolder()
 {
     return run().scratch->path();

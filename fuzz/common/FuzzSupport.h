@@ -13,6 +13,10 @@ namespace velmora::fuzz {
 // that drops every request: nothing a target does reaches the network or the user's files.
 void startApplication();
 
+// Points the session store at a path that cannot exist, for targets whose subject is not the store:
+// its writes (each one synced to disk) then fail at once instead of taking most of the run.
+void storeNowhere();
+
 // The folder the run may write to; removed when the process ends.
 QString scratchFolder();
 

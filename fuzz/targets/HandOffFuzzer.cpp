@@ -56,6 +56,7 @@ QStringList linesOf(const QByteArray& message)
 extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
     fuzz::startApplication();
+    fuzz::storeNowhere();
     Listener& l = listener();
     l.instance = std::make_unique<platform::SingleInstance>(fuzz::scratchFolder() + QStringLiteral("/hand-off"));
     if (!l.instance->listen())

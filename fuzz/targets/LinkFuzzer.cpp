@@ -10,6 +10,7 @@ using namespace velmora;
 extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
     fuzz::startApplication();
+    fuzz::storeNowhere();
     return 0;
 }
 

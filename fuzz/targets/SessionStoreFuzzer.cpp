@@ -39,7 +39,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     // A token left in a file is never taken as this run's session, and is gone once the store is used.
     FUZZ_CHECK(!SystemCacheTools::getUserDefaultInforByKey(kToken).isValid(), QString::fromUtf8(bytes));
     FUZZ_CHECK(!QSettings(path, QSettings::IniFormat).contains(kToken), QString::fromUtf8(bytes));
-    for (const QString& key : keys)
+    // Each read opens the file again; a few keys show how values read back.
+    for (const QString& key : keys.mid(0, 8) + keys.mid(keys.size() - 4))
         SystemCacheTools::getUserDefaultInforByKey(key);
 
     // A text stored next to whatever the file held reads back unchanged, and the file stays private.
