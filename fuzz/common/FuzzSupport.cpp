@@ -8,9 +8,12 @@
 
 #include <QCoreApplication>
 #include <QDateTime>
+#include <QDir>
 #include <QFileInfo>
 #include <QTemporaryDir>
 
+#include <cerrno>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <fcntl.h>
@@ -38,6 +41,21 @@ struct Run {
     DroppingGateway gateway;
 };
 
+// Scratch folders are named after their process: a run that ends in a finding leaves its folder
+// behind, and the next run removes it.
+const QString kScratchPrefix = QStringLiteral("velmora-fuzz-");
+
+void removeFoldersOfEndedRuns(const QString& base)
+{
+    const QStringList names = QDir(base).entryList({kScratchPrefix + QLatin1Char('*')}, QDir::Dirs | QDir::NoDotAndDotDot);
+    for (const QString& name : names) {
+        bool ok = false;
+        const qint64 pid = name.mid(kScratchPrefix.size()).section(QLatin1Char('-'), 0, 0).toLongLong(&ok);
+        if (ok && pid > 0 && ::kill(static_cast<pid_t>(pid), 0) != 0 && errno == ESRCH)
+            QDir(base + QLatin1Char('/') + name).removeRecursively();
+    }
+}
+
 Run& run()
 {
     static Run r;
@@ -60,8 +78,10 @@ void startApplication()
     qputenv("QT_QPA_PLATFORM", "offscreen");
     // Memory-backed where possible: the session store syncs every write to disk.
     const QString shm = QStringLiteral("/dev/shm");
-    r.scratch = QFileInfo(shm).isWritable() ? std::make_unique<QTemporaryDir>(shm + QStringLiteral("/velmora-fuzz-XXXXXX"))
-                                            : std::make_unique<QTemporaryDir>();
+    const QString base = QFileInfo(shm).isWritable() ? shm : QDir::tempPath();
+    removeFoldersOfEndedRuns(base);
+    r.scratch = std::make_unique<QTemporaryDir>(
+        QStringLiteral("%1/%2%3-XXXXXX").arg(base, kScratchPrefix).arg(QCoreApplication::applicationPid()));
     if (!r.scratch->isValid())
         fail("no scratch folder");
     const QByteArray folder = r.scratch->path().toUtf8();
