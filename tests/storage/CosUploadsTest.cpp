@@ -117,7 +117,7 @@ protected:
 TEST_F(CosUploadsTest, ScreenshotLandsUnderItsKeyAndIsAnnounced)
 {
     uploads.initCOS(CosModel::modelWithDict(cosData(kCredential.secretKey, 0)));
-    const QByteArray jpeg("\xff\xd8 picture bytes \xff\xd9", 22);
+    const QByteArray jpeg("\xff\xd8 picture bytes \xff\xd9");
     uploads.uploadByFile(jpeg, {{"cosType", "screeshot"}, {"type", "1"}});
     ASSERT_TRUE(test::waitUntil([&] { return !seen.named("imgupload_validateResult").isEmpty(); }, std::chrono::seconds(10)));
 
