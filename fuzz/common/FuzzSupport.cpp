@@ -1,5 +1,7 @@
 #include "common/FuzzSupport.h"
 
+#include "app/FakePlatform.h"
+#include "app/Services.h"
 #include "network/gateway/GatewayBackend.h"
 #include "network/gateway/NetRequestClass.h"
 #include "runtime/DeploymentConfig.h"
@@ -38,6 +40,9 @@ struct Run {
     std::unique_ptr<QTemporaryDir> scratch;
     // Never destroyed: tearing it down during exit races Qt's own teardown of its globals.
     QCoreApplication* app = nullptr;
+    // The shared services on stand-in backends; never ended, like the application.
+    velmora::FakePlatform platform;
+    velmora::Services* services = nullptr;
     DroppingGateway gateway;
 };
 
@@ -88,6 +93,7 @@ void startApplication()
     qputenv("XDG_CONFIG_HOME", folder + "/config");
     qputenv("XDG_RUNTIME_DIR", folder);
     r.app = new QCoreApplication(r.argc, r.argv);
+    r.services = new Services(r.platform);
 
     NetRequestClass::setBackend(&r.gateway);
     SystemCacheTools::setStorePath(r.scratch->filePath(QStringLiteral("session.ini")));

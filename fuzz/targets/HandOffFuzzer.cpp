@@ -93,8 +93,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     }
     FUZZ_CHECK(l.counter.done != doneBefore, QStringLiteral("the listener never finished a connection"));
 
-    // Whatever arrives is taken from the message's own lines, in their order.
-    const QStringList lines = linesOf(message);
+    // Whatever arrives is taken from the message's own lines, in their order; a NUL ends a hand-off.
+    const qsizetype end = message.indexOf('\0');
+    const QStringList lines = linesOf(end < 0 ? message : message.left(end));
     qsizetype next = 0;
     for (const QString& url : l.received) {
         while (next < lines.size() && lines.at(next) != url)
