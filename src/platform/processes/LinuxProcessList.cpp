@@ -120,16 +120,17 @@ std::string_view executableBaseName(std::string_view target)
     return slash == std::string_view::npos ? target : target.substr(slash + 1);
 }
 
-// Builds "<pid>/<file>" in path; false when it does not fit.
-bool setPath(std::array<char, 64>& path, std::string_view pid, std::string_view file)
+// Room for "<pid>/<file>": far more than any process id takes.
+using ProcessPath = std::array<char, 64>;
+constexpr size_t kLongestFile = sizeof "comm" - 1;
+
+// Builds "<pid>/<file>"; the caller checked that the id fits.
+void setPath(ProcessPath& path, std::string_view pid, std::string_view file)
 {
-    if (pid.size() + 1 + file.size() + 1 > path.size())
-        return false;
     std::memcpy(path.data(), pid.data(), pid.size());
     path[pid.size()] = '/';
     std::memcpy(path.data() + pid.size() + 1, file.data(), file.size());
     path[pid.size() + 1 + file.size()] = '\0';
-    return true;
 }
 
 }  // namespace
@@ -145,17 +146,18 @@ QList<RunningProcess> LinuxProcessList::runningProcesses() const
     const int directoryFd = ::dirfd(directory.get());
     // A busy desktop has hundreds of processes and the monitor walks them every pass, so each
     // costs as few and as cheap system calls as can be: the executable link first, since only
-    // programs have one, then the name from comm, which the kernel makes far more cheaply than
+    // programs have one, then the name from comm, which the kernel makes more cheaply than
     // stat. Only processes without a readable link need stat, to tell kernel threads apart.
     std::array<char, kBufferSize> buffer;
     std::array<char, kBufferSize> link;
-    std::array<char, 64> path;
+    ProcessPath path;
     while (const dirent* entry = ::readdir(directory.get())) {
         if (!isProcessId(entry->d_name))
             continue;
         const std::string_view pid(entry->d_name);
-        if (!setPath(path, pid, "exe"))
+        if (pid.size() + 1 + kLongestFile + 1 > path.size())
             continue;
+        setPath(path, pid, "exe");
         const std::string_view executable = readExecutableLink(directoryFd, path.data(), link);
         std::string_view command;
         if (!executable.empty()) {
