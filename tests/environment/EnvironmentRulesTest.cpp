@@ -9,10 +9,16 @@
 #include <QFile>
 #include <QJsonObject>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
+#include <algorithm>
+#include <array>
 #include <fstream>
+#include <map>
 #include <string>
 
 using namespace velmora;
@@ -174,6 +180,15 @@ TEST(LinuxProbes, ProcessListReadsCommandAndExecutableNamesAndSkipsKernelThreads
     process("901", ") odd (name\n", "4194560");  // comm may hold parentheses
     process("902", "k) S 2 0 0 0 -1 2129984 (\n", "4194560");  // and what reads like a kernel thread's flags
     process("950", "\n", "4194560");              // nameless: skipped
+    // A program (its executable link reads) is named from comm, with or without a newline.
+    process("960", "a (b) c\n", "4194560");
+    QFile::link("/usr/bin/abc", root + "/960/exe");
+    process("961", "same", "4194560");
+    QFile::link("/usr/bin/same", root + "/961/exe");
+    process("962", "\n", "4194560");  // nameless even with a link: skipped
+    QFile::link("/usr/bin/nameless", root + "/962/exe");
+    QDir().mkpath(root + "/963");  // gone between its link and its name: skipped
+    QFile::link("/usr/bin/gone", root + "/963/exe");
     writeFile(root + "/self/comm", "ignored\n");
 
     QStringList found;
@@ -181,7 +196,75 @@ TEST(LinuxProbes, ProcessListReadsCommandAndExecutableNamesAndSkipsKernelThreads
         found << QString::number(process.pid) + ":" + process.names.join('|');
     found.sort();
     EXPECT_EQ(found, (QStringList{"1:systemd", "812:python3|python3.11", "900:Snipaste", "901:) odd (name",
-                                  "902:k) S 2 0 0 0 -1 2129984 ("}));
+                                  "902:k) S 2 0 0 0 -1 2129984 (", "960:a (b) c|abc", "961:same"}));
+}
+
+namespace {
+
+// The plain way to name a process: its stat line gives the command and the kernel-thread flag,
+// its executable link the other name. The process list reads comm instead and asks stat only
+// when there is no link, which holds only as long as the kernel agrees with this.
+// Kernel threads are there with no names.
+std::map<qint64, QStringList> referenceProcesses()
+{
+    std::map<qint64, QStringList> processes;
+    for (const QString& pid : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        bool isPid = false;
+        const qint64 id = pid.toLongLong(&isPid);
+        if (!isPid)
+            continue;
+        QFile statFile(QStringLiteral("/proc/%1/stat").arg(pid));
+        if (!statFile.open(QIODevice::ReadOnly))
+            continue;
+        const QByteArray stat = statFile.readAll();
+        const qsizetype open = stat.indexOf('('), close = stat.lastIndexOf(')');
+        if (open < 0 || close < open)
+            continue;
+        const QList<QByteArray> fields = stat.mid(close + 2).split(' ');
+        if (fields.size() < 7)
+            continue;
+        if ((fields.at(6).toULongLong() & 0x00200000) != 0) {
+            processes[id] = {};
+            continue;
+        }
+        const QString command = QString::fromUtf8(stat.mid(open + 1, close - open - 1));
+        if (command.isEmpty())
+            continue;
+        QStringList names{command};
+        std::array<char, 4096> link{};
+        const ssize_t length = ::readlink(QStringLiteral("/proc/%1/exe").arg(pid).toLocal8Bit().constData(),
+                                          link.data(), link.size() - 1);
+        QString executable = QFile::decodeName(QByteArray(link.data(), std::max<ssize_t>(length, 0)));
+        executable.remove(QRegularExpression(QStringLiteral(" \\(deleted\\)$")));
+        executable = executable.mid(executable.lastIndexOf('/') + 1);
+        if (!executable.isEmpty() && executable != command)
+            names << executable;
+        processes[id] = names;
+    }
+    return processes;
+}
+
+}  // namespace
+
+TEST(LinuxProbes, ProcessListAgreesWithStatAndTheExecutableLinkOnThisMachine)
+{
+    // Other processes come and go meanwhile: only those the same in both plain readings count.
+    const std::map<qint64, QStringList> before = referenceProcesses();
+    const QList<platform::RunningProcess> listed = platform::LinuxProcessList().runningProcesses();
+    const std::map<qint64, QStringList> after = referenceProcesses();
+    std::map<qint64, QStringList> found;
+    for (const platform::RunningProcess& process : listed)
+        found[process.pid] = process.names;
+    int compared = 0;
+    for (const auto& [pid, names] : before) {
+        const auto again = after.find(pid);
+        if (again == after.end() || again->second != names)
+            continue;
+        ++compared;
+        // Kernel threads have an empty reference and must not be listed.
+        EXPECT_EQ(found.count(pid) ? found.at(pid) : QStringList(), names) << "process " << pid;
+    }
+    EXPECT_GT(compared, 0);  // at least this test program
 }
 
 TEST(LinuxProbes, ProcessListFindsARunningProgramByItsCommandAndExecutableNames)

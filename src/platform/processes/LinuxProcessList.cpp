@@ -98,18 +98,37 @@ std::string_view readSmallFile(int directoryFd, const char* path, std::array<cha
     return length > 0 ? std::string_view(buffer.data(), static_cast<size_t>(length)) : std::string_view();
 }
 
-QString executableBaseName(int directoryFd, const char* path, std::array<char, kBufferSize>& buffer)
+// The executable's path, or nothing when the link cannot be read: kernel threads and zombies have
+// none, other users' processes answer EACCES unless we are root.
+std::string_view readExecutableLink(int directoryFd, const char* path, std::array<char, kBufferSize>& buffer)
 {
-    // Readable for our own user's processes only; others answer EACCES and keep just their comm.
     const ssize_t length = ::readlinkat(directoryFd, path, buffer.data(), buffer.size());
     if (length <= 0 || length == static_cast<ssize_t>(buffer.size()))
         return {};
-    QString target = QFile::decodeName(QByteArray(buffer.data(), static_cast<int>(length)));
+    return {buffer.data(), static_cast<size_t>(length)};
+}
+
+std::string_view executableBaseName(std::string_view target)
+{
     // A replaced or removed executable still runs under its old name.
-    const QString deleted = QStringLiteral(" (deleted)");
-    if (target.endsWith(deleted))
-        target.chop(deleted.size());
-    return target.mid(target.lastIndexOf(QLatin1Char('/')) + 1);
+    constexpr std::string_view deleted = " (deleted)";
+    if (target.ends_with(deleted))
+        target.remove_suffix(deleted.size());
+    const size_t slash = target.rfind('/');
+    return slash == std::string_view::npos ? target : target.substr(slash + 1);
+}
+
+// Room for "<pid>/<file>": far more than any process id takes.
+using ProcessPath = std::array<char, 64>;
+constexpr size_t kLongestFile = sizeof "comm" - 1;
+
+// Builds "<pid>/<file>"; the caller checked that the id fits.
+void setPath(ProcessPath& path, std::string_view pid, std::string_view file)
+{
+    std::memcpy(path.data(), pid.data(), pid.size());
+    path[pid.size()] = '/';
+    std::memcpy(path.data() + pid.size() + 1, file.data(), file.size());
+    path[pid.size() + 1 + file.size()] = '\0';
 }
 
 }  // namespace
@@ -123,29 +142,47 @@ QList<RunningProcess> LinuxProcessList::runningProcesses() const
     if (!directory)
         return processes;
     const int directoryFd = ::dirfd(directory.get());
-    // One stat read per process (a few system calls) instead of a file object per file: a busy
-    // desktop has hundreds of processes and the monitor walks them every pass.
+    // A busy desktop has hundreds of processes and the monitor walks them every pass, so each
+    // costs as few and as cheap system calls as can be: the executable link first, since only
+    // programs have one, then the name from comm, which the kernel makes more cheaply than
+    // stat. Only processes without a readable link need stat, to tell kernel threads apart.
     std::array<char, kBufferSize> buffer;
-    std::array<char, 64> path;
+    std::array<char, kBufferSize> link;
+    ProcessPath path;
     while (const dirent* entry = ::readdir(directory.get())) {
         if (!isProcessId(entry->d_name))
             continue;
-        const size_t nameLength = std::strlen(entry->d_name);
-        if (nameLength + sizeof "/stat" > path.size())
+        const std::string_view pid(entry->d_name);
+        if (pid.size() + 1 + kLongestFile + 1 > path.size())
             continue;
-        std::memcpy(path.data(), entry->d_name, nameLength);
-        std::memcpy(path.data() + nameLength, "/stat", sizeof "/stat");
+        setPath(path, pid, "exe");
+        const std::string_view executable = readExecutableLink(directoryFd, path.data(), link);
+        std::string_view command;
+        if (!executable.empty()) {
+            setPath(path, pid, "comm");
+            command = readSmallFile(directoryFd, path.data(), buffer);
+            if (!command.empty() && command.back() == '\n')
+                command.remove_suffix(1);
+        } else {
+            setPath(path, pid, "stat");
+            const std::optional<StatLine> stat = parseStat(readSmallFile(directoryFd, path.data(), buffer));
+            // Kernel threads are not programs: dropped before their name is even looked at.
+            if (stat && !stat->kernelThread)
+                command = stat->command;
+        }
         // The process may be gone by now; then nothing is readable and it is skipped.
-        const std::optional<StatLine> stat = parseStat(readSmallFile(directoryFd, path.data(), buffer));
-        // Kernel threads are not programs: dropped before their name is even looked at.
-        if (!stat || stat->kernelThread || stat->command.empty())
+        if (command.empty())
             continue;
-        const QString command = QString::fromUtf8(stat->command.data(), static_cast<qsizetype>(stat->command.size()));
-        RunningProcess process{std::strtoll(entry->d_name, nullptr, 10), {command}};
-        std::memcpy(path.data() + nameLength, "/exe", sizeof "/exe");
-        const QString executable = executableBaseName(directoryFd, path.data(), buffer);
-        if (!executable.isEmpty() && executable != command)
-            process.names << executable;
+        const QString commandText = QString::fromUtf8(command.data(), static_cast<qsizetype>(command.size()));
+        RunningProcess process{std::strtoll(entry->d_name, nullptr, 10), {commandText}};
+        const std::string_view executableName = executableBaseName(executable);
+        // Most programs are named after their executable: then no second text is made.
+        if (!executableName.empty() && executableName != command) {
+            const QString executableText = QFile::decodeName(
+                QByteArray(executableName.data(), static_cast<qsizetype>(executableName.size())));
+            if (executableText != commandText)
+                process.names << executableText;
+        }
         processes.append(std::move(process));
     }
     return processes;

@@ -6,10 +6,9 @@
 
 namespace velmora::platform {
 
-// Walks /proc: each process gives its command name (the one of /proc/<pid>/comm, at most 15
-// characters, taken from the same read of /proc/<pid>/stat that tells kernel threads apart) and,
-// when its executable link is readable (our own user's processes), the executable's base name as
-// well. Kernel threads are not programs and are left out.
+// Walks /proc: each process gives its command name (that of /proc/<pid>/comm, at most 15
+// characters) and, when its executable link is readable (our own user's processes, or all when
+// root), the executable's base name as well. Kernel threads are not programs and are left out.
 class LinuxProcessList final : public ProcessList {
 public:
     explicit LinuxProcessList(QString procRoot = QStringLiteral("/proc"));
