@@ -9,6 +9,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QRegularExpression>
+#include <QThread>
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -193,10 +194,20 @@ TEST_F(LinuxDeviceManagerTest, MicrophoneTestReportsSilenceThenATonePlayedToItAt
     const qint64 perReport = sinceFirst.elapsed() / (levels.size() - 1);
     EXPECT_GE(perReport, kIntervalMs / 2);
     EXPECT_LE(perReport, kIntervalMs * 3);
+    manager.stopMicrophoneTest();
+}
 
-    // Nothing is reported after the stop, even what the pipeline had under way.
+TEST_F(LinuxDeviceManagerTest, NothingIsReportedAfterAStopEvenWhatWasUnderWay)
+{
+    LinuxDeviceManager manager;
+    SignalRecord<int> levels(&manager, &DeviceManager::microphoneTestLevel);
+    manager.startMicrophoneTest(10, false);
+    ASSERT_TRUE(waitUntil([&] { return levels.size() >= 5; }, 10s));
+    // The main thread is kept busy so that reports pile up on their way to it; the stop must drop them.
+    QThread::msleep(200);
     manager.stopMicrophoneTest();
     const qsizetype atStop = levels.size();
+    // The listing is answered after the media thread has ended the test.
     listed(manager, MediaDeviceType::Microphone);
     QCoreApplication::processEvents();
     EXPECT_EQ(levels.size(), atStop);
