@@ -8,8 +8,8 @@
 namespace velmora::platform {
 
 // Devices and volumes set by hand in tests; remembers what was asked of it. Lists and volumes are
-// answered on a later turn of the event loop, like the real one; levels and frames are sent by the
-// test itself (emit fake.microphoneTestLevel(40)).
+// answered on a later turn of the event loop, like the real one (a volume only when one is set);
+// levels and frames are sent by the test itself (emit fake.microphoneTestLevel(40)).
 class FakeDeviceManager final : public DeviceManager {
     Q_OBJECT
 public:
