@@ -197,6 +197,47 @@ TEST_F(LinuxDeviceManagerTest, MicrophoneTestReportsSilenceThenATonePlayedToItAt
     manager.stopMicrophoneTest();
 }
 
+TEST_F(LinuxDeviceManagerTest, MicrophoneTestPlaysWhatItHearsBackOnlyWhenAsked)
+{
+    // A second speaker `out` becomes the default, so playback does not feed the microphone again.
+    ASSERT_FALSE(server.tool(QStringLiteral("pactl"), {QStringLiteral("load-module"), QStringLiteral("module-null-sink"),
+                                                      QStringLiteral("sink_name=out")}).isNull());
+    ASSERT_FALSE(server.tool(QStringLiteral("pactl"), {QStringLiteral("set-default-sink"), QStringLiteral("out")}).isNull());
+    QProcess player;
+    QStringList playerArguments = rawFormat();
+    playerArguments << QStringLiteral("--device=spk");
+    server.startTool(player, QStringLiteral("pacat"), playerArguments);
+    ASSERT_EQ(player.state(), QProcess::Running);
+    player.write(sine(30.0, 0.5));
+
+    for (const bool playback : {false, true}) {
+        SCOPED_TRACE(playback ? "playback on" : "playback off");
+        LinuxDeviceManager manager;
+        SignalRecord<int> levels(&manager, &DeviceManager::microphoneTestLevel);
+        manager.startMicrophoneTest(100, playback);
+        ASSERT_TRUE(waitUntil([&] { return levels.size() >= 3 && std::get<0>(levels.calls.back()) >= 60; }, 10s))
+            << "the microphone hears the tone";
+        QProcess recorder;
+        QStringList arguments = rawFormat();
+        arguments << QStringLiteral("--device=out.monitor");
+        server.startTool(recorder, QStringLiteral("parec"), arguments);
+        ASSERT_EQ(recorder.state(), QProcess::Running);
+        // Half a second of what comes out of the default speaker while the microphone test runs.
+        QByteArray heard;
+        ASSERT_TRUE(waitUntil([&] {
+            heard += recorder.readAllStandardOutput();
+            return heard.size() >= kRate || (playback && peakOf(heard) > 0.2);
+        }, 10s));
+        endTool(recorder);
+        if (playback)
+            EXPECT_GT(peakOf(heard), 0.2);
+        else
+            EXPECT_LT(peakOf(heard), 0.01);
+        manager.stopMicrophoneTest();
+    }
+    endTool(player);
+}
+
 TEST_F(LinuxDeviceManagerTest, NothingIsReportedAfterAStopEvenWhatWasUnderWay)
 {
     LinuxDeviceManager manager;
