@@ -85,8 +85,13 @@ void PulseVolumes::disconnect()
 
 bool PulseVolumes::connected()
 {
-    if (m_context && pa_context_get_state(m_context) == PA_CONTEXT_READY)
-        return true;
+    if (m_context) {
+        pa_threaded_mainloop_lock(m_loop);
+        const bool ready = pa_context_get_state(m_context) == PA_CONTEXT_READY;
+        pa_threaded_mainloop_unlock(m_loop);
+        if (ready)
+            return true;
+    }
     disconnect();
     m_loop = pa_threaded_mainloop_new();
     m_context = pa_context_new(pa_threaded_mainloop_get_api(m_loop), "Velmora");
