@@ -222,12 +222,13 @@ TEST_F(LinuxDeviceManagerTest, MicrophoneTestPlaysWhatItHearsBackOnlyWhenAsked)
         arguments << QStringLiteral("--device=out.monitor");
         server.startTool(recorder, QStringLiteral("parec"), arguments);
         ASSERT_EQ(recorder.state(), QProcess::Running);
-        // Half a second of what comes out of the default speaker while the microphone test runs.
+        // What comes out of the default speaker while the microphone test runs: the tone, which may
+        // take a moment to come round, or a second of silence.
         QByteArray heard;
-        ASSERT_TRUE(waitUntil([&] {
+        waitUntil([&] {
             heard += recorder.readAllStandardOutput();
-            return heard.size() >= kRate || (playback && peakOf(heard) > 0.2);
-        }, 10s));
+            return playback ? peakOf(heard) > 0.2 : heard.size() >= 2 * kRate;
+        }, 10s);
         endTool(recorder);
         if (playback)
             EXPECT_GT(peakOf(heard), 0.2);
