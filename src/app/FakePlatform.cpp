@@ -3,6 +3,8 @@
 #include "platform/activation/FakeAppActivator.h"
 #include "platform/browser/FakeUrlOpener.h"
 #include "platform/clock/FakeSystemClock.h"
+#include "platform/devices/FakeDeviceManager.h"
+#include "platform/devices/FakePermissionService.h"
 #include "platform/diskspace/FakeDiskSpace.h"
 #include "platform/displays/FakeDisplayList.h"
 #include "platform/kiosk/FakeKioskLock.h"
@@ -68,6 +70,16 @@ std::unique_ptr<platform::ProcessTerminator> FakePlatform::processTerminator()
 std::unique_ptr<platform::ScreenCapture> FakePlatform::screenCapture()
 {
     return made(capture);
+}
+
+std::unique_ptr<platform::DeviceManager> FakePlatform::deviceManager()
+{
+    return made(devices);
+}
+
+std::unique_ptr<platform::PermissionService> FakePlatform::permissionService()
+{
+    return made(permissions);
 }
 
 std::unique_ptr<platform::RunningInstance> FakePlatform::runningInstance()

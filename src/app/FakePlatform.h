@@ -11,6 +11,8 @@ class FakeDiskSpace;
 class FakeWindowList;
 class FakeProcessTerminator;
 class FakeScreenCapture;
+class FakeDeviceManager;
+class FakePermissionService;
 class FakeAppActivator;
 class FakeKioskLock;
 class FakeRelauncher;
@@ -34,6 +36,8 @@ public:
     std::unique_ptr<platform::WindowList> windowList() override;
     std::unique_ptr<platform::ProcessTerminator> processTerminator() override;
     std::unique_ptr<platform::ScreenCapture> screenCapture() override;
+    std::unique_ptr<platform::DeviceManager> deviceManager() override;
+    std::unique_ptr<platform::PermissionService> permissionService() override;
     std::unique_ptr<platform::RunningInstance> runningInstance() override;
     std::unique_ptr<platform::KioskLock> kioskLock() override;
     std::unique_ptr<platform::AppActivator> appActivator() override;
@@ -53,6 +57,8 @@ public:
     platform::FakeWindowList* windows = nullptr;
     platform::FakeProcessTerminator* terminator = nullptr;
     platform::FakeScreenCapture* capture = nullptr;
+    platform::FakeDeviceManager* devices = nullptr;
+    platform::FakePermissionService* permissions = nullptr;
     platform::FakeRunningInstance* instance = nullptr;
     platform::FakeKioskLock* kiosk = nullptr;
     platform::FakeAppActivator* activator = nullptr;

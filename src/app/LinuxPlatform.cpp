@@ -3,6 +3,8 @@
 #include "platform/activation/WindowAppActivator.h"
 #include "platform/browser/DesktopUrlOpener.h"
 #include "platform/clock/LinuxSystemClock.h"
+#include "platform/devices/LinuxDeviceManager.h"
+#include "platform/devices/LinuxPermissionService.h"
 #include "platform/diskspace/LinuxDiskSpace.h"
 #include "platform/displays/QtDisplayList.h"
 #include "platform/kiosk/X11KioskLock.h"
@@ -56,6 +58,16 @@ std::unique_ptr<platform::ProcessTerminator> LinuxPlatform::processTerminator()
 std::unique_ptr<platform::ScreenCapture> LinuxPlatform::screenCapture()
 {
     return std::make_unique<platform::QtScreenCapture>();
+}
+
+std::unique_ptr<platform::DeviceManager> LinuxPlatform::deviceManager()
+{
+    return std::make_unique<platform::LinuxDeviceManager>();
+}
+
+std::unique_ptr<platform::PermissionService> LinuxPlatform::permissionService()
+{
+    return std::make_unique<platform::LinuxPermissionService>();
 }
 
 std::unique_ptr<platform::RunningInstance> LinuxPlatform::runningInstance()

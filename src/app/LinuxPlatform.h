@@ -15,6 +15,8 @@ public:
     std::unique_ptr<platform::WindowList> windowList() override;
     std::unique_ptr<platform::ProcessTerminator> processTerminator() override;
     std::unique_ptr<platform::ScreenCapture> screenCapture() override;
+    std::unique_ptr<platform::DeviceManager> deviceManager() override;
+    std::unique_ptr<platform::PermissionService> permissionService() override;
     std::unique_ptr<platform::RunningInstance> runningInstance() override;
     std::unique_ptr<platform::KioskLock> kioskLock() override;
     std::unique_ptr<platform::AppActivator> appActivator() override;

@@ -18,6 +18,8 @@ class RunningInstance;
 class SettingsPaneOpener;
 class TerminationRequests;
 class UrlOpener;
+class DeviceManager;
+class PermissionService;
 }  // namespace velmora::platform
 
 namespace velmora {
@@ -37,6 +39,8 @@ public:
     virtual std::unique_ptr<platform::WindowList> windowList() = 0;
     virtual std::unique_ptr<platform::ProcessTerminator> processTerminator() = 0;
     virtual std::unique_ptr<platform::ScreenCapture> screenCapture() = 0;
+    virtual std::unique_ptr<platform::DeviceManager> deviceManager() = 0;
+    virtual std::unique_ptr<platform::PermissionService> permissionService() = 0;
 
     // What the composition root hands to its parts.
     virtual std::unique_ptr<platform::RunningInstance> runningInstance() = 0;

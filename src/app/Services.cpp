@@ -7,6 +7,8 @@
 #include "network/storage/ObjectKeyBuilder.h"
 #include "network/storage/S3ObjectStorage.h"
 #include "platform/clock/SystemClock.h"
+#include "platform/devices/DeviceManager.h"
+#include "platform/devices/PermissionService.h"
 #include "platform/diskspace/DiskSpace.h"
 #include "platform/displays/DisplayList.h"
 #include "platform/processes/ProcessList.h"
@@ -66,7 +68,9 @@ struct Services::Made {
           diskSpace(backends.diskSpace()),
           windowList(backends.windowList()),
           processTerminator(backends.processTerminator()),
-          screenCapture(backends.screenCapture())
+          screenCapture(backends.screenCapture()),
+          deviceManager(backends.deviceManager()),
+          permissionService(backends.permissionService())
     {
     }
 
@@ -85,6 +89,8 @@ struct Services::Made {
     Provided<platform::WindowList> windowList;
     Provided<platform::ProcessTerminator> processTerminator;
     Provided<platform::ScreenCapture> screenCapture;
+    Provided<platform::DeviceManager> deviceManager;
+    Provided<platform::PermissionService> permissionService;
     Provided<GatewayBackend> gateway{std::make_unique<QtGatewayBackend>()};
     Provided<ServerClock> serverClock{std::make_unique<ServerClock>()};
     Provided<storage::ObjectKeyBuilder> objectKeys{std::make_unique<storage::ObjectKeyBuilder>()};

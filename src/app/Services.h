@@ -9,7 +9,7 @@ class PlatformBackends;
 // The process-wide services, made at start-up in one order and ended in the reverse order: log
 // manager (logging starts later, with the launch), deployment configuration, executor, scheduler,
 // notification centre, message ids, toaster, the platform's shared services (from the backends
-// given), gateway backend, server clock, object keys, object storage. Each is reached through its
+// given, the media devices and capture permissions among them), gateway backend, server clock, object keys, object storage. Each is reached through its
 // class's accessor (ServiceSlot); a stand-in put in place with setShared() wins until
 // restoreDefaults(). The composition root owns one; so does the test main.
 class Services {

@@ -1,5 +1,6 @@
 #include "app/ClientMain.h"
 #include "app/LinuxPlatform.h"
+#include "platform/devices/LinuxDeviceManager.h"
 #include "platform/diskspace/FakeDiskSpace.h"
 #include "platform/displays/FakeDisplayList.h"
 #include "platform/processes/FakeProcessList.h"
@@ -28,12 +29,19 @@ public:
     {
         return std::make_unique<velmora::platform::FakeDiskSpace>();
     }
+    // The real devices, with a test-pattern camera and a tone microphone where the machine has none.
+    std::unique_ptr<velmora::platform::DeviceManager> deviceManager() override
+    {
+        return std::make_unique<velmora::platform::LinuxDeviceManager>(
+            velmora::platform::LinuxDeviceManager::Options{.standInDevices = true});
+    }
 };
 
 }  // namespace
 
 // The client for demonstrations on virtual machines and nested X servers, where the real probes
-// rightly flag the machine: the same client with probes that report a clean machine. The
+// rightly flag the machine: the same client with probes that report a clean machine, and stand-in
+// devices where the machine has no camera or microphone. The
 // production executable has no such switch.
 int main(int argc, char** argv)
 {
