@@ -24,6 +24,8 @@ public:
     static constexpr int kWidth = 640;
     static constexpr int kHeight = 400;
 
+    ~DeviceTestFrame() override;
+
     // Element access, named as the layout names them.
     ThreeStateButton* okButton() const { return m_okButton; }
     ThreeStateButton* noButton() const { return m_noButton; }
@@ -40,7 +42,6 @@ public:
 
 protected:
     DeviceTestFrame(const QString& deviceCaption, QWidget* parent);
-    ~DeviceTestFrame() override;
 
     // The hint shown for a click on a closed button; empty shows none.
     virtual QString authHint() const = 0;
