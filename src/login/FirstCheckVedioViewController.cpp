@@ -8,6 +8,8 @@
 #include "widgets/VideoFrameView.h"
 
 #include <QHideEvent>
+#include <QPainterPath>
+#include <QRegion>
 
 namespace velmora {
 
@@ -28,6 +30,9 @@ FirstCheckVedioViewController::FirstCheckVedioViewController(QWidget* parent)
     m_vedioShowView = new VideoFrameView(this);
     m_vedioShowView->setObjectName(QStringLiteral("vedioShowView"));
     m_vedioShowView->setGeometry(140, 64, 340, 180);
+    QPainterPath rounded;
+    rounded.addRoundedRect(QRectF(m_vedioShowView->rect()), 3, 3);
+    m_vedioShowView->setMask(QRegion(rounded.toFillPolygon().toPolygon()));
     tip3View()->setGeometry(60, 252, 520, 32);
     const DeviceTestTips tips = DeviceTestTips::build(
         this, QStringLiteral("如果看不到画面，请检查摄像头是否已连接、是否被遮挡或被其他程序占用。"));
