@@ -1,0 +1,67 @@
+#pragma once
+
+#include "login/DeviceTestFrame.h"
+#include "login/FirstCheckVedioViewControllerDelegate.h"
+
+#include <QList>
+#include <QPointer>
+
+#include <memory>
+
+namespace velmora {
+
+class ExamBaseModel;
+class VideoFrameView;
+
+namespace platform {
+class DeviceManager;
+struct MediaDevice;
+}  // namespace platform
+
+// The camera test: shows the current camera's picture; the examinee judges it and answers with OK
+// (seen) or skip (not seen). OK opens as soon as a camera is listed. No event reports.
+class FirstCheckVedioViewController final : public DeviceTestFrame {
+    Q_OBJECT
+public:
+    explicit FirstCheckVedioViewController(QWidget* parent = nullptr);
+    ~FirstCheckVedioViewController() override;
+
+    void setDelegate(FirstCheckVedioViewControllerDelegate* delegate) { m_delegate = delegate; }
+    void setExamModel(std::shared_ptr<ExamBaseModel> exam) { m_examModel = std::move(exam); }
+
+    void okClick() override;
+    void cannotListenedClick() override;
+    void settingTips2View();
+    void closeClick();
+
+    VideoFrameView* vedioShowView() const { return m_vedioShowView; }
+    QComboBox* vedioDeviceInputBtn() const { return devicePopUp(); }
+    QWidget* tip1View() const { return m_tip1View; }
+    QWidget* tip2View() const { return m_tip2View; }
+    // Names of the cameras last listed.
+    const QStringList& dataArray() const { return m_dataArray; }
+    bool isAuth() const { return m_isAuth; }
+
+protected:
+    void hideEvent(QHideEvent* event) override;
+    QString authHint() const override;
+
+private:
+    void camerasListed(const QList<platform::MediaDevice>& cameras);
+    void checkPermission();
+    void stopTest();
+    void leave(const QString& status, const QString& desc);
+
+    FirstCheckVedioViewControllerDelegate* m_delegate = nullptr;
+    std::shared_ptr<ExamBaseModel> m_examModel;
+    QPointer<platform::DeviceManager> m_deviceManager;
+    // Stopped once: the device manager's test may belong to a later page by the time this one goes.
+    bool m_testRunning = false;
+    VideoFrameView* m_vedioShowView = nullptr;
+    QWidget* m_tip1View = nullptr;
+    QWidget* m_tip2View = nullptr;
+    QStringList m_dataArray;
+    bool m_isAuth = true;
+};
+
+}  // namespace velmora
