@@ -39,13 +39,16 @@ QString jsonText(const QJsonObject& object, bool indented)
     return QString::fromUtf8(QJsonDocument(object).toJson(indented ? QJsonDocument::Indented : QJsonDocument::Compact));
 }
 
-// A header value: the characters of tokens and Base64.
+// A header value: the characters of tokens and Base64. Base64 pads with at most two '=', and a
+// run of three ends a value in the signed-query log lines ("sign=<hex>===GET"), so none is made.
 QString tokenCharacters(const std::string& bytes)
 {
     static const char kAlphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/=-_.";
     QString out;
-    for (const unsigned char c : bytes)
-        out += QLatin1Char(kAlphabet[c % (sizeof kAlphabet - 1)]);
+    for (const unsigned char c : bytes) {
+        const char next = kAlphabet[c % (sizeof kAlphabet - 1)];
+        out += QLatin1Char(next == '=' && out.endsWith(QLatin1String("==")) ? 'A' : next);
+    }
     return out;
 }
 
