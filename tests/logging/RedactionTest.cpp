@@ -42,6 +42,9 @@ TEST(Redaction, MasksSecretValuesAndLeavesTheRest)
         {R"(design=blue tokens=3 "tokenExpire": 100 sign in please, token expired)",
          R"(design=blue tokens=3 "tokenExpire": 100 sign in please, token expired)"},
         {R"({"token":""})", R"({"token":""})"},
+        // A text ending in "token:" reads as a quoted value up to the next quote; that quote still
+        // opens the next key.
+        {R"({"msg":"bad token:","token":"SECRET1"})", R"({"msg":"bad token:"***"token":"***"})"},
         {"当前版本=1.0.0", "当前版本=1.0.0"},
     };
     for (const Case& c : cases)

@@ -213,8 +213,8 @@ private:
             return maskTo(i, [](QChar c) { return c == u'\r' || c == u'\n'; });
         const QChar open = m_text[i];
         if (open == u'"' || open == u'\'') {
-            const qsizetype end = maskTo(i + 1, [open](QChar c) { return c == open || c == u'\r' || c == u'\n'; });
-            return end < m_text.size() && m_text[end] == open ? end + 1 : end;
+            // The closing quote is read again: in JSON text it may open the next key.
+            return maskTo(i + 1, [open](QChar c) { return c == open || c == u'\r' || c == u'\n'; });
         }
         return bareValue(i);
     }
