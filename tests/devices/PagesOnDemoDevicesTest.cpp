@@ -12,6 +12,7 @@
 #include <QFileInfo>
 #include <QProcess>
 #include <QProgressBar>
+#include <QSlider>
 
 #include <cstdlib>
 #include <memory>
@@ -63,6 +64,9 @@ protected:
         platform::DeviceManager::setShared(demoDevices.get());
     }
 
+    // Changes the sound server's setup; false when pactl failed.
+    bool pactl(const QStringList& arguments) const { return !server.tool(QStringLiteral("pactl"), arguments).isNull(); }
+
     PrivatePulseServer server;
     std::unique_ptr<platform::LinuxDeviceManager> demoDevices;
 };
@@ -90,8 +94,7 @@ TEST_F(PagesOnDemoDevices, CameraPageShowsTheTestPatternCamera)
 TEST_F(PagesOnDemoDevices, MicrophonePageHearsTheToneMicrophoneAndOpensOk)
 {
     // Without a microphone on the server the demo's stand-in tone is what the page hears.
-    ASSERT_FALSE(server.tool(QStringLiteral("pactl"), {QStringLiteral("unload-module"), QStringLiteral("module-remap-source")})
-                     .isNull());
+    ASSERT_TRUE(pactl({QStringLiteral("unload-module"), QStringLiteral("module-remap-source")}));
     auto page = std::make_unique<FirstCheckMicViewController>();
     page->setDelegate(&wizard);
     HighestLevel shownLevel(page->level());
@@ -125,6 +128,7 @@ TEST_F(PagesOnDemoDevices, SpeakerPagePlaysOurSoundOnTheSpeakerAndShowsItsLevels
                      {QStringLiteral("--raw"), QStringLiteral("--format=s16le"), QStringLiteral("--channels=1"),
                       QStringLiteral("--rate=22050"), QStringLiteral("--device=spk.monitor")});
     ASSERT_EQ(recorder.state(), QProcess::Running);
+    ASSERT_TRUE(pactl({QStringLiteral("set-sink-volume"), QStringLiteral("spk"), QStringLiteral("70%")}));
 
     auto page = std::make_unique<FirstCheckViewController>();
     page->setDelegate(&wizard);
@@ -133,12 +137,13 @@ TEST_F(PagesOnDemoDevices, SpeakerPagePlaysOurSoundOnTheSpeakerAndShowsItsLevels
     QByteArray heard;
     const bool played = waitUntil([&] {
         heard += recorder.readAllStandardOutput();
-        return peakOf(heard) > 0.2 && shownLevel.highest() > 30;
+        return peakOf(heard) > 0.05 && shownLevel.highest() > 30;
     }, 15s);
     recorder.terminate();
     recorder.waitForFinished(5000);
     ASSERT_TRUE(played) << "peak heard " << peakOf(heard) << ", highest level shown " << shownLevel.highest();
     EXPECT_FALSE(page->dataArray().isEmpty()) << "the server's speaker is listed";
+    EXPECT_EQ(page->settingVolumn()->value(), 70) << "the slider shows the speaker's volume";
     EXPECT_TRUE(page->okButton()->buttonEnabled());
     EXPECT_EQ(wizard.events, QList<EventCall>({{"onsound", "12", "扬声器-检测成功(软件检测)"}}));
 }
