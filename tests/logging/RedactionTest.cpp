@@ -45,6 +45,7 @@ TEST(Redaction, MasksSecretValuesAndLeavesTheRest)
         // A text ending in "token:" reads as a quoted value up to the next quote; that quote still
         // opens the next key.
         {R"({"msg":"bad token:","token":"SECRET1"})", R"({"msg":"bad token:"***"token":"***"})"},
+        {R"({"a":"x token:'","loginToken":"SECRET2'tail"})", R"({"a":"x token:'","loginToken":"***"})"},
         {"当前版本=1.0.0", "当前版本=1.0.0"},
     };
     for (const Case& c : cases)

@@ -213,8 +213,11 @@ private:
             return maskTo(i, [](QChar c) { return c == u'\r' || c == u'\n'; });
         const QChar open = m_text[i];
         if (open == u'"' || open == u'\'') {
-            // The closing quote is read again: in JSON text it may open the next key.
-            return maskTo(i + 1, [open](QChar c) { return c == open || c == u'\r' || c == u'\n'; });
+            // Such a value never runs over a JSON string's own quote or escape, and the quote that ends
+            // it is read again: in JSON text it may open the next key.
+            return maskTo(i + 1, [open](QChar c) {
+                return c == open || c == u'"' || c == u'\\' || c == u'\r' || c == u'\n';
+            });
         }
         return bareValue(i);
     }
