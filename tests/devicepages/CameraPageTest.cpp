@@ -8,6 +8,7 @@
 #include <QImage>
 
 #include <memory>
+#include <vector>
 
 using namespace velmora;
 using namespace velmora::test;
@@ -147,7 +148,9 @@ TEST_F(CameraPage, PermissionTable)
         for (const QVariantMap& alert : authAlerts)
             nums << alert.value("num").toString();
         EXPECT_EQ(nums, c.alertNums);
-        EXPECT_EQ(permissions.requests, c.requested ? QList<CaptureDevice>{c.device} : QList<CaptureDevice>{});
+        // As vectors: Qt 6.4 compares two empty lists of an enum with memcmp on null pointers.
+        const std::vector<CaptureDevice> requested(permissions.requests.begin(), permissions.requests.end());
+        EXPECT_EQ(requested, c.requested ? std::vector<CaptureDevice>{c.device} : std::vector<CaptureDevice>{});
 
         // A click on the closed OK tells where to allow the device, once the permission is refused.
         click(shown->okButton());
