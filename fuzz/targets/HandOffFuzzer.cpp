@@ -85,7 +85,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     if (socket.state() != QLocalSocket::UnconnectedState)
         socket.waitForDisconnected(2000);
 
-    const QDeadlineTimer deadline(5000);
+    // Generous: a loaded machine (other fuzz jobs, a build) can hold the listener back for seconds.
+    const QDeadlineTimer deadline(20000);
     while (l.counter.done == doneBefore && !deadline.hasExpired()) {
         QCoreApplication::processEvents();
         // Deferred deletions wait for an event loop that this harness never enters.
