@@ -14,17 +14,6 @@ namespace velmora::standin {
 
 namespace {
 
-QJsonObject success(const QJsonValue& data = QJsonObject())
-{
-    return QJsonObject{{QStringLiteral("code"), 200}, {QStringLiteral("msg"), QStringLiteral("success")},
-                       {QStringLiteral("data"), data}};
-}
-
-QJsonObject failure(int code, const QString& msg)
-{
-    return QJsonObject{{QStringLiteral("code"), code}, {QStringLiteral("msg"), msg}};
-}
-
 QString methodName(QHttpServerRequest::Method method)
 {
     switch (method) {
@@ -64,6 +53,23 @@ GatewayServer::GatewayServer(const Scenario& scenario, const SignatureCheck& sig
     m_server.setMissingHandler([this](const QHttpServerRequest& request, QHttpServerResponder&& responder) {
         answer(request, std::move(responder));
     });
+}
+
+QJsonObject GatewayServer::success(const QJsonValue& data)
+{
+    return QJsonObject{{QStringLiteral("code"), 200}, {QStringLiteral("msg"), QStringLiteral("success")},
+                       {QStringLiteral("data"), data}};
+}
+
+QJsonObject GatewayServer::failure(int code, const QString& msg)
+{
+    return QJsonObject{{QStringLiteral("code"), code}, {QStringLiteral("msg"), msg}};
+}
+
+void GatewayServer::addRoutes(std::vector<Route> routes)
+{
+    for (Route& route : routes)
+        m_routes.push_back(std::move(route));
 }
 
 quint16 GatewayServer::listen(quint16 port)

@@ -38,7 +38,6 @@ public:
     quint16 listen(quint16 port);
     quint16 port() const { return m_port; }
 
-private:
     enum class Method { Get, Post };
     struct Call {
         QUrlQuery query;
@@ -56,7 +55,12 @@ private:
         bool needsLogin;
         std::function<Answer(const Call&)> handle;
     };
+    // Endpoints kept apart from this file (their handlers must outlive the server).
+    void addRoutes(std::vector<Route> routes);
+    static QJsonObject success(const QJsonValue& data = QJsonObject());
+    static QJsonObject failure(int code, const QString& msg);
 
+private:
     void addRoutes();
     void answer(const QHttpServerRequest& request, QHttpServerResponder&& responder);
     const Route* findRoute(const QString& path) const;

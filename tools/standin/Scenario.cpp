@@ -136,7 +136,9 @@ std::optional<Scenario> Scenario::fromJson(const QJsonObject& input, qint64 star
     if (!readObject(root, QStringLiteral("version"), &s.version, error)
         || !readObject(root, QStringLiteral("exam"), &s.exam, error)
         || !readObject(root, QStringLiteral("storage"), &s.storage, error)
-        || !readObject(root, QStringLiteral("messaging"), &s.messaging, error))
+        || !readObject(root, QStringLiteral("messaging"), &s.messaging, error)
+        || !readObject(root, QStringLiteral("face"), &s.face, error)
+        || !readObject(root, QStringLiteral("secondView"), &s.secondView, error))
         return std::nullopt;
     s.messaging.remove(QStringLiteral("wsToken"));  // always generated
 

@@ -32,6 +32,9 @@ struct Scenario {
     QString storageEndpointTemplate;
     // Further signed endpoints, answered with the reply object as given (path without leading "/").
     QHash<QString, QJsonObject> replies;
+    // The face compare, the SMS code and the second-view pairing (FaceCheckEndpoints).
+    QJsonObject face;
+    QJsonObject secondView;
 
     // Reads a scenario file; `startMillis` anchors the time placeholders.
     static std::optional<Scenario> load(const QString& path, qint64 startMillis, QString* error);

@@ -1,6 +1,7 @@
 #include "Standin.h"
 
 #include "ControlServer.h"
+#include "FaceCheckEndpoints.h"
 #include "GatewayServer.h"
 #include "MessagingServer.h"
 
@@ -14,9 +15,11 @@ Standin::Standin(Settings settings, StandinLog log, QObject* parent)
       m_log(std::move(log)),
       m_signatures(m_settings.salt),
       m_recorder(m_settings.stateDir),
+      m_faceCheck(std::make_unique<FaceCheckEndpoints>(m_settings.scenario, m_log)),
       m_gateway(std::make_unique<GatewayServer>(m_settings.scenario, m_signatures, m_tokens, m_recorder, m_log)),
       m_messaging(std::make_unique<MessagingServer>(m_tokens, m_recorder, m_log))
 {
+    m_gateway->addRoutes(m_faceCheck->routes());
 }
 
 Standin::~Standin() = default;

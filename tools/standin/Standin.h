@@ -13,6 +13,7 @@
 namespace velmora::standin {
 
 class ControlServer;
+class FaceCheckEndpoints;
 class GatewayServer;
 class MessagingServer;
 
@@ -40,6 +41,7 @@ public:
     QString controlSocketPath() const;
     const Scenario& scenario() const { return m_settings.scenario; }
     MessagingServer& messaging() { return *m_messaging; }
+    FaceCheckEndpoints& faceCheck() { return *m_faceCheck; }
 
 private:
     Settings m_settings;
@@ -47,6 +49,7 @@ private:
     SignatureCheck m_signatures;
     SessionTokens m_tokens;
     Recorder m_recorder;
+    std::unique_ptr<FaceCheckEndpoints> m_faceCheck;
     std::unique_ptr<GatewayServer> m_gateway;
     std::unique_ptr<MessagingServer> m_messaging;
     std::unique_ptr<ControlServer> m_control;
