@@ -12,8 +12,8 @@
 
 namespace velmora {
 
-class ExamBaseModel;
-class ExamBasePapersModel;
+struct ExamBaseModel;
+struct ExamBasePapersModel;
 struct FaceModel;
 
 // What the face verification page does apart from its widgets: the storage credentials, the photo's

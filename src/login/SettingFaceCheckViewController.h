@@ -16,8 +16,8 @@ class QLineEdit;
 
 namespace velmora {
 
-class ExamBaseModel;
-class ExamBasePapersModel;
+struct ExamBaseModel;
+struct ExamBasePapersModel;
 class ThreeStateButton;
 class VideoFrameView;
 

@@ -14,8 +14,8 @@ class QLabel;
 
 namespace velmora {
 
-class ExamBaseModel;
-class ExamBasePapersModel;
+struct ExamBaseModel;
+struct ExamBasePapersModel;
 class ThreeStateButton;
 
 // The second-view pairing page: a QR code of the pairing code for the phone that joins as a second
