@@ -18,6 +18,7 @@
 #include "widgets/ThreeStateButton.h"
 
 #include <QApplication>
+#include <QDateTime>
 #include <QImage>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -172,7 +173,7 @@ inline QImage cameraPicture()
     return picture;
 }
 
-// The face page on a fake camera, a gateway answered by hand, a synchronised server clock whose
+// The face page on a fake camera, a synchronised server clock whose
 // uptime the test moves, and virtual time.
 class FacePageFixture : public ::testing::Test {
 protected:
@@ -186,6 +187,7 @@ protected:
         DeploymentConfig::setCurrent(config);
         platform::SystemClock::setShared(&clock);
         clock.setUptimeSeconds(1000);
+        clock.setWallMillis(QDateTime::currentMSecsSinceEpoch());
         UtilTools::settingInitTimeValue(kServerStart);
         platform::DeviceManager::setShared(&devices);
         devices.devices.insert(platform::MediaDeviceType::Camera, {{"cam0", "内置摄像头"}});
@@ -235,7 +237,6 @@ protected:
     VirtualTime time;
     platform::FakeSystemClock clock;
     RecordingToaster toaster;
-    PathGateway gateway;
     platform::FakeDeviceManager devices;
     RecordingFaceWizard wizard;
     std::unique_ptr<SettingFaceCheckViewController> page;

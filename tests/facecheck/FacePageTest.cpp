@@ -52,6 +52,7 @@ protected:
         settle();
     }
 
+    PathGateway gateway;
     QList<Notification> uploads;
     QList<std::shared_ptr<CosModel>> credentials;
 

@@ -8,7 +8,7 @@
 
 #include "common/LoopbackHttpServer.h"
 #include "common/WaitUntil.h"
-#include "storage/S3CheckServer.h"
+#include "common/S3CheckServer.h"
 
 #include <QDateTime>
 #include <QJsonDocument>

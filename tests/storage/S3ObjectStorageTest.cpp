@@ -1,4 +1,4 @@
-#include "storage/S3CheckServer.h"
+#include "common/S3CheckServer.h"
 #include "common/WaitUntil.h"
 
 #include "network/storage/CredentialFenceQueue.h"
