@@ -1,6 +1,6 @@
 #include "login/DownloadViewController.h"
 
-#include "login/DeviceTestFrame.h"
+#include "login/PageButtonLooks.h"
 #include "runtime/NotificationCenter.h"
 #include "util/UtilTools.h"
 #include "widgets/Icons.h"
@@ -77,12 +77,12 @@ DownloadViewController::DownloadViewController(QWidget* parent) : QWidget(parent
     m_closeBtn->setGeometry(146, 332, 150, 36);
     m_closeBtn->setFont(ui::systemFont(14));
     m_closeBtn->setTitle(QStringLiteral("关闭"));
-    DeviceTestFrame::settingsButton(m_closeBtn, QColor(22, 93, 255), QColor(234, 243, 254), QColor(22, 93, 255), 4.5);
+    stylePageButton(m_closeBtn, QColor(22, 93, 255), QColor(234, 243, 254), QColor(22, 93, 255));
     m_nextBtn = new ThreeStateButton(this);
     m_nextBtn->setGeometry(316, 332, 150, 36);
     m_nextBtn->setFont(ui::systemFont(14));
     m_nextBtn->setTitle(QStringLiteral("下一步"));
-    DeviceTestFrame::settingsButton(m_nextBtn, QColor(255, 255, 255), QColor(22, 93, 255), std::nullopt, 4.5);
+    stylePageButton(m_nextBtn, QColor(255, 255, 255), QColor(22, 93, 255));
     m_nextBtn->setEnabled(false);
     connect(m_closeBtn, &ThreeStateButton::clicked, this, &DownloadViewController::closePa);
 }

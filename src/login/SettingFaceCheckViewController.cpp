@@ -1,6 +1,6 @@
 #include "login/SettingFaceCheckViewController.h"
 
-#include "login/DeviceTestFrame.h"
+#include "login/PageButtonLooks.h"
 #include "models/ExamBaseModel.h"
 #include "models/ExamBasePapersModel.h"
 #include "platform/devices/DeviceManager.h"
@@ -35,7 +35,6 @@ const QColor kWhite(255, 255, 255);
 const QColor kGrey(169, 174, 184);
 const QColor kDark(29, 33, 41);
 const QColor kLight(242, 243, 245);
-constexpr double kButtonRadius = 4.5;
 
 QWidget* styledView(const char* name, const QRect& frame, const QString& style, QWidget* parent)
 {
@@ -167,9 +166,7 @@ void SettingFaceCheckViewController::buildLayout()
     m_tipFailView->setObjectName(QStringLiteral("tipFailView"));
     m_failLabel = button(QStringLiteral("人脸验证未通过，请重新拍照"), QRect(0, 0, 400, 24), m_tipFailView);
     m_failLabel->setFont(ui::systemFont(13));
-    m_failLabel->setNormalColor(QColor(245, 63, 63));
-    m_failLabel->setNormalImage(icons::load(QStringLiteral("tip_error"), QSize(16, 16)));
-    m_failLabel->setTitle(m_failLabel->title());
+    stylePageButton(m_failLabel, QColor(245, 63, 63), QColor(Qt::transparent));
     m_failLabel->setAttribute(Qt::WA_TransparentForMouseEvents);
     m_tipFailView->hide();
     setTopValue(kTopValue);
@@ -244,15 +241,15 @@ void SettingFaceCheckViewController::buildLayout()
 
 void SettingFaceCheckViewController::styleButtons()
 {
-    DeviceTestFrame::settingsButton(m_photoBtn, kBlue, kWhite, kBlue, kButtonRadius);
-    DeviceTestFrame::settingsButton(m_faceBtn, kBlue, kWhite, kBlue, kButtonRadius);
-    DeviceTestFrame::settingsButton(m_checkingBtn, kBlue, kWhite, kBlue, kButtonRadius);
+    stylePageButton(m_photoBtn, kBlue, kWhite, kBlue);
+    stylePageButton(m_faceBtn, kBlue, kWhite, kBlue);
+    stylePageButton(m_checkingBtn, kBlue, kWhite, kBlue);
     m_checkingBtn->setEnabled(false);
-    DeviceTestFrame::settingsButton(m_remakeBtn, kGrey, kWhite, kGrey, kButtonRadius);
-    DeviceTestFrame::settingsButton(m_lastBtn, kDark, kLight, std::nullopt, kButtonRadius);
-    DeviceTestFrame::settingsButton(m_nextBtn, kWhite, kBlue, std::nullopt, kButtonRadius);
+    stylePageButton(m_remakeBtn, kGrey, kWhite, kGrey);
+    stylePageButton(m_lastBtn, kDark, kLight);
+    stylePageButton(m_nextBtn, kWhite, kBlue);
     m_nextBtn->setEnabled(false);
-    DeviceTestFrame::settingsButton(m_yzmBtn, kWhite, kBlue, std::nullopt, kButtonRadius);
+    stylePageButton(m_yzmBtn, kWhite, kBlue);
 }
 
 void SettingFaceCheckViewController::setTopValue(int value)

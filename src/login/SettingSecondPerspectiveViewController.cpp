@@ -1,6 +1,6 @@
 #include "login/SettingSecondPerspectiveViewController.h"
 
-#include "login/DeviceTestFrame.h"
+#include "login/PageButtonLooks.h"
 #include "models/ExamBasePapersModel.h"
 #include "models/RTMModel.h"
 #include "network/gateway/NetRequestClass.h"
@@ -120,10 +120,10 @@ void SettingSecondPerspectiveViewController::buildLayout()
     m_openJiankaoBtn = button(QStringLiteral("下载第二视角APP"), QRect(60, 352, 150, 36), this);
     m_lastBtn = button(QStringLiteral("上一步"), QRect(245, 352, 150, 36), this);
     m_nextBtn = button(QStringLiteral("下一步"), QRect(430, 352, 150, 36), this);
-    DeviceTestFrame::settingsButton(m_lastBtn, dark, QColor(242, 243, 245), std::nullopt, 4.5);
-    DeviceTestFrame::settingsButton(m_nextBtn, QColor(255, 255, 255), QColor(22, 93, 255), std::nullopt, 4.5);
+    stylePageButton(m_lastBtn, dark, QColor(242, 243, 245));
+    stylePageButton(m_nextBtn, QColor(255, 255, 255), QColor(22, 93, 255));
     m_nextBtn->setEnabled(false);
-    DeviceTestFrame::settingsButton(m_openJiankaoBtn, QColor(255, 255, 255), QColor(22, 93, 255), std::nullopt, 4.5);
+    stylePageButton(m_openJiankaoBtn, QColor(255, 255, 255), QColor(22, 93, 255));
 
     m_tip2View = styledView("tip2View", QRect(120, 60, 400, 150),
                             QStringLiteral("background-color: white; border: 0.5px solid rgb(229,230,235); "
