@@ -1,6 +1,6 @@
 #include "login/AgreementPage.h"
 
-#include "login/DeviceTestFrame.h"
+#include "login/FilledButton.h"
 #include "support/logging/Log.h"
 #include "widgets/ThreeStateButton.h"
 #include "widgets/UiTheme.h"
@@ -57,8 +57,11 @@ void AgreementPage::viewDidLoad()
     m_loaded = true;
     settingsLoginButton();
     const QString html = contentHtml();
-    if (!html.isNull())
+    if (!html.isNull()) {
         m_webView = makeHtmlView(m_backView, html);
+        // Made after the page may already show.
+        m_webView->show();
+    }
     layOut();
 }
 
@@ -79,8 +82,8 @@ QTextBrowser* AgreementPage::makeHtmlView(QWidget* parent, const QString& html)
 
 void AgreementPage::settingsLoginButton()
 {
-    DeviceTestFrame::settingsButton(m_lastBtn, QColor(29, 33, 41), QColor(242, 243, 245), std::nullopt, 4.5);
-    DeviceTestFrame::settingsButton(m_nextBtn, QColor(255, 255, 255), QColor(22, 93, 255), std::nullopt, 4.5);
+    styleFilledButton(m_lastBtn, QColor(29, 33, 41), QColor(242, 243, 245), 4.5);
+    styleFilledButton(m_nextBtn, QColor(255, 255, 255), QColor(22, 93, 255), 4.5);
     m_nextBtn->setEnabled(nextStartsEnabled());
 }
 

@@ -1,7 +1,7 @@
 #include "login/LoginFaceCheckViewController.h"
 
-#include "login/DeviceTestFrame.h"
 #include "login/EntryRules.h"
+#include "login/FilledButton.h"
 #include "login/ExamJoin.h"
 #include "models/ExamBaseModel.h"
 #include "network/gateway/NetRequestClass.h"
@@ -105,7 +105,7 @@ void LoginFaceCheckViewController::build()
     m_closePageBtn = new ThreeStateButton(m_secBackView);
     m_closePageBtn->setGeometry(kWidth / 2 - 60, kHeight - 60, 120, 36);
     m_closePageBtn->setTitle(QStringLiteral("关闭"));
-    DeviceTestFrame::settingsButton(m_closePageBtn, QColor(255, 255, 255), kOpenBack, std::nullopt, 5);
+    styleFilledButton(m_closePageBtn, QColor(255, 255, 255), kOpenBack, 5);
     connect(m_closePageBtn, &ThreeStateButton::clicked, this, &LoginFaceCheckViewController::closePageClick);
     m_secBackView->hide();
 }
@@ -306,12 +306,12 @@ void LoginFaceCheckViewController::releaseTimers()
 
 void LoginFaceCheckViewController::styleWaiting(ThreeStateButton* button)
 {
-    DeviceTestFrame::settingsButton(button, kInk, kWaitingBack, std::nullopt, 5);
+    styleFilledButton(button, kInk, kWaitingBack, 5);
 }
 
 void LoginFaceCheckViewController::styleOpen(ThreeStateButton* button)
 {
-    DeviceTestFrame::settingsButton(button, kInk, kOpenBack, std::nullopt, 5);
+    styleFilledButton(button, kInk, kOpenBack, 5);
 }
 
 }  // namespace velmora

@@ -32,6 +32,7 @@ constexpr MainCheckViewController::Spacings kLaidOut{20, 16, 36};
 constexpr double kUnchanged = -1;
 constexpr int kTitleHeight = 32;
 constexpr int kLevelHeight = 24;
+constexpr int kSideMargin = 40;
 
 const QString kNoticeTitle = QStringLiteral("考试须知");
 const QString kPledgeTitle = QStringLiteral("考试承诺书");
@@ -105,8 +106,8 @@ void MainCheckViewController::layOut()
     m_titleLabel->setGeometry(0, top, kWidth, m_titleLabel->text().isEmpty() ? 0 : kTitleHeight);
     const int mainTop = m_titleLabel->geometry().bottom() + 1 + qRound(m_spacings.topView);
     const int mainBottom = kHeight - qRound(m_spacings.bottom) - kLevelHeight;
-    m_mainView->setGeometry(0, mainTop, kWidth, qMax(0, mainBottom - mainTop));
-    m_backView->setGeometry(m_mainView->geometry().adjusted(40, 0, -40, 0));
+    m_mainView->setGeometry(kSideMargin, mainTop, kWidth - 2 * kSideMargin, qMax(0, mainBottom - mainTop));
+    m_backView->setGeometry(m_mainView->geometry().adjusted(20, 0, -20, 0));
     const int radius = m_backView->height() / 2;
     m_backView->setStyleSheet(
         QStringLiteral("#backView { border: 1px solid rgba(29,33,41,0.05); border-radius: %1px; }").arg(radius));

@@ -113,6 +113,8 @@ TEST_F(WizardWalkTest, FromTheSpeakerPageToOneHandOver)
     EXPECT_EQ(wizard()->titleLabel()->text(), QStringLiteral("考试须知"));
     EXPECT_EQ(wizard()->spacings().top, 8);
     EXPECT_TRUE(wizard()->noticeVC()->webView()->toPlainText().contains(QStringLiteral("正式考试须知")));
+    EXPECT_TRUE(wizard()->noticeVC()->webView()->isVisible());
+    EXPECT_EQ(wizard()->noticeVC()->size(), wizard()->mainView()->size());
     // The back button leads nowhere.
     click(wizard()->noticeVC()->lastBtn());
     ASSERT_TRUE(wizard()->noticeVC());
