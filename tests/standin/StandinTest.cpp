@@ -240,7 +240,7 @@ TEST_F(StandinTest, PaperCountdownsFollowTheScenarioAndThePledgeIsRecorded)
               200);
     QFile reports(dir.filePath(QStringLiteral("state/reports.jsonl")));
     ASSERT_TRUE(reports.open(QIODevice::ReadOnly));
-    const QJsonObject recorded = QJsonDocument::fromJson(reports.readLine()).object();
+    const QJsonObject recorded = QJsonDocument::fromJson(reports.readLine()).object().value("entry").toObject();
     EXPECT_EQ(recorded.value("kind").toString(), "commitment");
     EXPECT_EQ(recorded.value("body").toObject().value("examType").toString(), "1");
 }
