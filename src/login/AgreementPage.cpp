@@ -44,6 +44,7 @@ AgreementPage::AgreementPage(QWidget* parent)
     auto* close = new ThreeStateButton(m_tip2View);
     close->setTitle(QStringLiteral("×"));
     close->setGeometry(380, 8, 24, 24);
+    styleFilledButton(close, QColor(29, 33, 41), QColor(242, 243, 245), 4);
     connect(close, &ThreeStateButton::clicked, this, &AgreementPage::closeClick);
     m_tip2View->hide();
 }

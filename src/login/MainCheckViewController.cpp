@@ -1,6 +1,7 @@
 #include "login/MainCheckViewController.h"
 
 #include "BuildInfo.h"
+#include "login/FilledButton.h"
 #include "login/FirstCheckMicViewController.h"
 #include "login/FirstCheckVedioViewController.h"
 #include "login/FirstCheckViewController.h"
@@ -85,6 +86,12 @@ void MainCheckViewController::build()
     m_levelLabel->setFont(ui::systemFont(12));
     m_levelLabel->setStyleSheet(QStringLiteral("color: rgb(134,144,156);"));
 
+    m_tipsButton = new ThreeStateButton(this);
+    m_tipsButton->setTitle(QStringLiteral("帮助"));
+    m_tipsButton->setGeometry(kWidth - 70, 12, 56, 26);
+    styleFilledButton(m_tipsButton, QColor(22, 93, 255), QColor(232, 243, 255), 4);
+    connect(m_tipsButton, &ThreeStateButton::clicked, this, &MainCheckViewController::showTipContent);
+
     m_tip2View = new QWidget(this);
     m_tip2View->setStyleSheet(QStringLiteral("background: rgb(242,243,245); border-radius: 4px;"));
     auto* tip = new QLabel(QStringLiteral("检测中遇到问题，可查看各页面的提示。"), m_tip2View);
@@ -92,6 +99,7 @@ void MainCheckViewController::build()
     auto* close = new ThreeStateButton(m_tip2View);
     close->setTitle(QStringLiteral("×"));
     close->setGeometry(340, 8, 24, 24);
+    styleFilledButton(close, QColor(29, 33, 41), QColor(242, 243, 245), 4);
     connect(close, &ThreeStateButton::clicked, this, &MainCheckViewController::closeClick);
     m_tip2View->hide();
 
@@ -112,7 +120,7 @@ void MainCheckViewController::layOut()
     m_backView->setStyleSheet(
         QStringLiteral("#backView { border: 1px solid rgba(29,33,41,0.05); border-radius: %1px; }").arg(radius));
     m_levelLabel->setGeometry(0, kHeight - kLevelHeight - 4, kWidth, kLevelHeight);
-    m_tip2View->setGeometry(kWidth - 390, 10, 380, 40);
+    m_tip2View->setGeometry(kWidth - 390, 44, 380, 40);
     // Pages with a layout of their own keep their size, centred in the main area.
     if (m_current && m_current->parentWidget() == m_mainView && m_current->property("fillsMainView").toBool())
         m_current->setGeometry(m_mainView->rect());

@@ -28,6 +28,7 @@ namespace velmora {
 
 struct ExamBaseModel;
 struct ExamBasePapersModel;
+class ThreeStateButton;
 
 namespace platform {
 class DeviceManager;
@@ -105,6 +106,7 @@ public:
     QLabel* levelLabel() const { return m_levelLabel; }
     QWidget* mainView() const { return m_mainView; }
     QWidget* tip2View() const { return m_tip2View; }
+    ThreeStateButton* tipsButton() const { return m_tipsButton; }
     Spacings spacings() const { return m_spacings; }
     std::shared_ptr<ExamBasePapersModel> paperModel() const { return m_paperModel; }
     bool handedOver() const { return m_handedOver; }
@@ -144,6 +146,7 @@ private:
     QLabel* m_titleLabel = nullptr;
     QWidget* m_mainView = nullptr;
     QLabel* m_levelLabel = nullptr;
+    ThreeStateButton* m_tipsButton = nullptr;
     QWidget* m_tip2View = nullptr;
     Spacings m_spacings;
     Spacings m_laidOut;

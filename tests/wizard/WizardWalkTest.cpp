@@ -136,6 +136,12 @@ TEST_F(WizardWalkTest, FromTheSpeakerPageToOneHandOver)
     pledge->agreeCheckBtn()->click();
     EXPECT_FALSE(pledge->nextBtn()->buttonEnabled());
     pledge->agreeCheckBtn()->click();
+    // The wizard's help opens its own tips and the pledge page's.
+    click(wizard()->tipsButton());
+    EXPECT_TRUE(wizard()->tip2View()->isVisible());
+    EXPECT_TRUE(pledge->tip2View()->isVisible());
+    click(wizard()->tip2View()->findChild<ThreeStateButton*>());
+    EXPECT_FALSE(wizard()->tip2View()->isVisible());
     click(pledge->nextBtn());
     click(pledge->nextBtn());
     ASSERT_TRUE(waitUntil([&] { return !examWindow.openings.empty(); }));
