@@ -79,6 +79,8 @@ void LoginFaceCheckViewController::build()
     auto* formalCaption = label(this, QRect(40, 96, kWidth - 80, 22), 14);
     formalCaption->setText(QStringLiteral("正式考试时间"));
     m_formalTimeLabel = label(this, QRect(40, 120, kWidth - 80, 22), 14);
+    m_mockCaption = label(this, QRect(40, 146, kWidth - 80, 22), 14);
+    m_mockCaption->setText(QStringLiteral("模拟考试时间"));
     m_simulationTimeLabel = label(this, QRect(40, 170, kWidth - 80, 22), 14);
 
     m_tipView = new QWidget(this);
@@ -125,13 +127,14 @@ void LoginFaceCheckViewController::viewDidLoad()
         return early.isEmpty() ? plain : plain + QStringLiteral("<span style=\"color: rgb(0,122,255);\">%1</span>").arg(early);
     };
     m_formalTimeLabel->setText(windowText(info.start_time, info.end_time));
-    m_simulationTimeLabel->setText(QStringLiteral("模拟考试时间 ") + windowText(info.mock_start_time, info.mock_end_time));
+    m_simulationTimeLabel->setText(windowText(info.mock_start_time, info.mock_end_time));
 
     styleWaiting(m_formalButton);
     styleWaiting(m_mockButton);
     if (exam.papersModel.size() != 2) {
         m_mockButton->hide();
         m_simulationTimeLabel->hide();
+        m_mockCaption->hide();
         m_formalButton->move((kWidth - m_formalButton->width()) / 2, m_formalButton->y());
     }
     for (const Paper& paper : exam.papersModel) {
@@ -190,6 +193,7 @@ void LoginFaceCheckViewController::placePaper(const Paper& paper)
     if (count == 2) {
         m_mockButton->show();
         m_simulationTimeLabel->show();
+        m_mockCaption->show();
     }
     const entry::Placement placement = entry::place(count, *paper);
     ThreeStateButton* button = placement.slot == entry::Slot::Formal ? m_formalButton : m_mockButton;

@@ -75,6 +75,7 @@ private:
     QLabel* m_titleLabel = nullptr;
     QLabel* m_formalTimeLabel = nullptr;
     QLabel* m_simulationTimeLabel = nullptr;
+    QLabel* m_mockCaption = nullptr;
     ThreeStateButton* m_formalButton = nullptr;
     ThreeStateButton* m_mockButton = nullptr;
     QWidget* m_tipView = nullptr;

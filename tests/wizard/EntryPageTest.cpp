@@ -115,6 +115,11 @@ TEST_F(EntryPageTest, JoinPostsTheLoginsAndTellsTheWizardOnce)
 {
     countdowns.insert(QStringLiteral("p2"), countdownReply("1", 0));
     open(makeExam({{"p2", "1"}}));
+    // No early entry: the plain window text.
+    EXPECT_EQ(page->formalTimeLabel()->text(),
+              QDateTime::fromMSecsSinceEpoch(kServerStart + 3'600'000).toString("yyyy年MM月dd日 HH:mm") + " - "
+                  + QDateTime::fromMSecsSinceEpoch(kServerStart + 7'200'000).toString("yyyy年MM月dd日 HH:mm"));
+    EXPECT_EQ(page->titleLabel()->text(), "期末考试");
     ThreeStateButton* button = page->joinFormalInterviewBtn();
     EXPECT_EQ(button->text(), QStringLiteral("进入考试"));
     click(button);
