@@ -4,7 +4,8 @@
 #include "app/HandOverRelauncher.h"
 #include "app/PlatformBackends.h"
 #include "login/LoginWindowController.h"
-#include "login/PendingDeviceCheck.h"
+#include "login/FirstCheckWindowController.h"
+#include "login/PendingExamWindow.h"
 #include "platform/activation/AppActivator.h"
 #include "platform/browser/UrlOpener.h"
 #include "platform/kiosk/KioskLock.h"
@@ -86,7 +87,9 @@ void ClientRoot::start(const QStringList& urls)
     });
     // The login window observes the version reply, so it exists before the launch sequence asks.
     m_browser = m_backends.urlOpener();
-    m_deviceCheck = std::make_unique<PendingDeviceCheck>();
+    m_examWindow = std::make_unique<PendingExamWindow>();
+    m_deviceCheck = std::make_unique<FirstCheckWindowController>(*m_examWindow);
+    m_deviceCheck->setHost(&delegate);
     m_login = std::make_unique<LoginWindowController>(*m_deviceCheck, *m_browser);
     m_login->setHost(&delegate);
     m_login->window();

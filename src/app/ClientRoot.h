@@ -14,7 +14,8 @@ namespace velmora {
 class AppDelegate;
 class HandOverRelauncher;
 class LoginWindowController;
-class PendingDeviceCheck;
+class FirstCheckWindowController;
+class PendingExamWindow;
 class PlatformBackends;
 
 namespace platform {
@@ -66,7 +67,8 @@ private:
     std::unique_ptr<platform::TerminationRequests> m_termination;
     QMetaObject::Connection m_startUpTermination;
     std::unique_ptr<platform::UrlOpener> m_browser;
-    std::unique_ptr<PendingDeviceCheck> m_deviceCheck;
+    std::unique_ptr<PendingExamWindow> m_examWindow;
+    std::unique_ptr<FirstCheckWindowController> m_deviceCheck;
     std::unique_ptr<LoginWindowController> m_login;
 };
 

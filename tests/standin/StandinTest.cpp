@@ -216,6 +216,35 @@ TEST_F(StandinTest, EndpointsAfterLoginNeedTheLoginToken)
     EXPECT_EQ(reports.readAll().count('\n'), 2);
 }
 
+TEST_F(StandinTest, PaperCountdownsFollowTheScenarioAndThePledgeIsRecorded)
+{
+    loginAsExaminee();
+    const auto countdown = [this](const char* paperId, const char* type) {
+        return request(HttpMethod::Get,
+                       UtilTools::formatUrl(QStringLiteral("examinee/web/examinee/wait/countdown2"),
+                                            {{"t", "1700000000000"}, {"paperId", paperId}, {"paperType", type}}));
+    };
+    // The sample's mock paper is open; its formal paper starts 30 minutes after the stand-in.
+    const QJsonObject mock = countdown("2002", "1");
+    ASSERT_EQ(mock.value("code").toInt(), 200);
+    EXPECT_EQ(mock.value("data").toObject().value("enable").toString(), "1");
+    EXPECT_EQ(mock.value("data").toObject().value("countdown").toInteger(), 0);
+    const QJsonObject formal = countdown("2001", "0");
+    ASSERT_EQ(formal.value("code").toInt(), 200);
+    EXPECT_NEAR(double(formal.value("data").toObject().value("countdown").toInteger()), 30 * 60 * 1000.0, 60 * 1000.0);
+    EXPECT_EQ(countdown("9999", "0").value("code").toInt(), 404);
+
+    const QString pledge = UtilTools::escapeUrl(UtilTools::formatUrl(QStringLiteral("examinee/web/examinee/commitment"),
+                                                                     {{"t", "1700000000000"}, {"clienttype", "mac"}}));
+    EXPECT_EQ(request(HttpMethod::Post, pledge, QJsonObject{{"behavior", "commitment"}, {"examType", "1"}}).value("code").toInt(),
+              200);
+    QFile reports(dir.filePath(QStringLiteral("state/reports.jsonl")));
+    ASSERT_TRUE(reports.open(QIODevice::ReadOnly));
+    const QJsonObject recorded = QJsonDocument::fromJson(reports.readLine()).object().value("entry").toObject();
+    EXPECT_EQ(recorded.value("kind").toString(), "commitment");
+    EXPECT_EQ(recorded.value("body").toObject().value("examType").toString(), "1");
+}
+
 TEST_F(StandinTest, CommandReachesTheAuthenticatedChannelClient)
 {
     loginAsExaminee();

@@ -1,5 +1,6 @@
 #include "GatewayServer.h"
 
+#include "PaperCountdown.h"
 #include "Recorder.h"
 #include "SessionTokens.h"
 #include "StandinLog.h"
@@ -103,6 +104,10 @@ void GatewayServer::addRoutes()
         {QStringLiteral("examinee/api/cos/auth"), Method::Get, SignForm::Full, true, fixed(m_scenario.storage)},
         {QStringLiteral("examinee/api/websocket/auth"), Method::Get, SignForm::Full, true,
          [this](const Call& call) { return channelLogin(call); }},
+        {QStringLiteral("examinee/web/examinee/wait/countdown2"), Method::Get, SignForm::Full, true,
+         [this](const Call& call) { return waitCountdown(call); }},
+        {QStringLiteral("examinee/web/examinee/commitment"), Method::Post, SignForm::Full, true,
+         [this](const Call& call) { return report(call, QStringLiteral("commitment")); }},
     };
 }
 
@@ -198,6 +203,15 @@ GatewayServer::Answer GatewayServer::channelLogin(const Call&)
     QJsonObject data = m_scenario.messaging;
     data.insert(QStringLiteral("wsToken"), m_tokens.issueChannelToken());
     return Answer{success(data), QStringLiteral("channel token issued")};
+}
+
+GatewayServer::Answer GatewayServer::waitCountdown(const Call& call)
+{
+    const QString paperId = call.query.queryItemValue(QStringLiteral("paperId"));
+    const PaperCountdown countdown = PaperCountdown::of(m_scenario.exam, paperId, QDateTime::currentMSecsSinceEpoch());
+    if (!countdown.found)
+        return Answer{failure(404, QStringLiteral("试卷不存在")), QStringLiteral("unknown paper")};
+    return Answer{success(countdown.data), QStringLiteral("countdown of paper ") + paperId};
 }
 
 }  // namespace velmora::standin

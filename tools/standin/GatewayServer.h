@@ -68,6 +68,7 @@ private:
     Answer login(const Call& call);
     Answer report(const Call& call, const QString& kind);
     Answer channelLogin(const Call& call);
+    Answer waitCountdown(const Call& call);
 
     const Scenario& m_scenario;
     const SignatureCheck& m_signatures;
