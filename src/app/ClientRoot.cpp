@@ -3,6 +3,8 @@
 #include "app/AppDelegate.h"
 #include "app/HandOverRelauncher.h"
 #include "app/PlatformBackends.h"
+#include "exam/ExamWindowLauncher.h"
+#include "exam/LoggingExamFeatures.h"
 #include "login/LoginWindowController.h"
 #include "login/PendingDeviceCheck.h"
 #include "platform/activation/AppActivator.h"
@@ -87,6 +89,8 @@ void ClientRoot::start(const QStringList& urls)
     // The login window observes the version reply, so it exists before the launch sequence asks.
     m_browser = m_backends.urlOpener();
     m_deviceCheck = std::make_unique<PendingDeviceCheck>();
+    m_examFeatures = std::make_unique<LoggingExamFeatures>();
+    m_examWindows = std::make_unique<ExamWindowLauncher>(*m_examFeatures, &delegate);
     m_login = std::make_unique<LoginWindowController>(*m_deviceCheck, *m_browser);
     m_login->setHost(&delegate);
     m_login->window();

@@ -12,6 +12,8 @@ class QGuiApplication;
 namespace velmora {
 
 class AppDelegate;
+class ExamFeatureFactory;
+class ExamWindowLauncher;
 class HandOverRelauncher;
 class LoginWindowController;
 class PendingDeviceCheck;
@@ -52,6 +54,8 @@ public:
 
     AppDelegate& delegate() { return *m_delegate; }
     LoginWindowController& login() { return *m_login; }
+    // Where the device-check wizard hands the joined paper.
+    ExamWindowLauncher& examWindows() { return *m_examWindows; }
 
 private:
     QGuiApplication& m_app;
@@ -68,6 +72,8 @@ private:
     std::unique_ptr<platform::UrlOpener> m_browser;
     std::unique_ptr<PendingDeviceCheck> m_deviceCheck;
     std::unique_ptr<LoginWindowController> m_login;
+    std::unique_ptr<ExamFeatureFactory> m_examFeatures;
+    std::unique_ptr<ExamWindowLauncher> m_examWindows;
 };
 
 }  // namespace velmora
