@@ -16,6 +16,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <optional>
 #include <vector>
 
 namespace velmora {
@@ -94,7 +95,7 @@ protected:
                                "var tries = [];"
                                "try { window.webkit.messageHandlers.clienPostMessage.postMessage({code: 10001, requestId: 'frame-own'}); tries.push('own'); } catch (e) {}"
                                "try { parent.webkit.messageHandlers.clienPostMessage.postMessage({code: 10001, requestId: 'frame-parent'}); tries.push('parent'); } catch (e) {}"
-                               "document.title = 'frame done ' + tries.join(',');"
+                               "new Image().src = '/frame-done?tries=' + tries.join(',');"
                                "</script></body></html>"));
         delegate.inputs = {examServer.url(QString()), QStringLiteral("token-abc"), nullptr, nullptr};
         host.resize(900, 700);
@@ -180,13 +181,17 @@ TEST_F(ExamWebViewTest, SubFrameOfAnotherOriginCannotReachTheBridge)
 {
     view->load(QUrl(examServer.url(QStringLiteral("/framed.html"))));
     ASSERT_TRUE(waitUntil([&] { return delegate.logged(QStringLiteral("framed-top")); }, 30s));
-    ASSERT_TRUE(waitUntil(
-        [&] {
-            return pageValue(QStringLiteral("document.getElementById('f').contentWindow.length >= 0")).toBool()
-                   && otherServer.requests().size() >= 1;
-        },
-        10s));
-    waitUntil([] { return false; }, 1s);
+    // The framed document reports which of its attempts went through without an exception.
+    const auto report = [&]() -> std::optional<test::RecordedRequest> {
+        for (const test::RecordedRequest& request : otherServer.requests()) {
+            if (request.path == QLatin1String("/frame-done"))
+                return request;
+        }
+        return std::nullopt;
+    };
+    ASSERT_TRUE(waitUntil([&] { return report().has_value(); }, 20s)) << "the framed document ran";
+    EXPECT_EQ(report()->query.queryItemValue(QStringLiteral("tries")), QString());
+    waitUntil([] { return false; }, 500ms);
     EXPECT_EQ(delegate.requestsWithPrefix(QStringLiteral("frame-")), 0);
     EXPECT_TRUE(delegate.failures.isEmpty());
 }
