@@ -1,0 +1,323 @@
+#include "common/FakeGateway.h"
+#include "common/VirtualTime.h"
+
+#include "exam/ExamHost.h"
+#include "exam/ExitSheets.h"
+#include "exam/InterviewMainWindowController.h"
+#include "exam/InterviewViewController.h"
+#include "network/gateway/NetRequestClass.h"
+#include "platform/displaysleep/FakeDisplaySleep.h"
+#include "runtime/DeploymentConfig.h"
+#include "runtime/NotificationCenter.h"
+#include "support/SystemCacheTools.h"
+#include "widgets/prompts/PopWindowController.h"
+#include "widgets/prompts/PopWindowController2.h"
+
+#include <QLabel>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+
+namespace velmora {
+namespace {
+
+using namespace std::chrono_literals;
+
+class RecordingHost final : public ExamHost {
+public:
+    void setWindow(QWidget* w) override { window = w; }
+    void setKeepLive() override { events << QStringLiteral("keepLive"); }
+    void stopKeepLive() override { events << QStringLiteral("stopKeepLive"); }
+    void setToRelaunch(bool relaunch) override { this->relaunch = relaunch; }
+    void terminate() override { ++terminations; }
+    QWidget* window = nullptr;
+    QStringList events;
+    bool relaunch = false;
+    int terminations = 0;
+};
+
+// Features that write down when the page starts them, on the virtual clock.
+class RecordingFeatures final : public ExamFeatureFactory {
+public:
+    explicit RecordingFeatures(const VirtualScheduler& clock) : m_clock(clock) {}
+    std::unique_ptr<ExamRoom> createRoom(const ExamPageContext& context) override
+    {
+        EXPECT_NE(context.page, nullptr);
+        EXPECT_NE(context.sideArea, nullptr);
+        return std::make_unique<Room>(*this);
+    }
+    std::unique_ptr<ProctoringCaptures> createCaptures(const ExamPageContext&) override
+    {
+        return std::make_unique<Captures>(*this);
+    }
+    void note(const char* what) { calls << QStringLiteral("%1@%2").arg(QLatin1String(what)).arg(m_clock.now().count()); }
+
+    QStringList calls;
+    bool secondJoined = false;
+
+private:
+    struct Room final : ExamRoom {
+        explicit Room(RecordingFeatures& f) : features(f) {}
+        void initTrtc() override { features.note("initTrtc"); }
+        void initData() override { features.note("initData"); }
+        void showFourView() override { features.note("showFourView"); }
+        bool secondCameraJoined() const override { return features.secondJoined; }
+        void reJoinRTC() override { features.note("reJoinRTC"); }
+        LocalFrameSource* localFrames() override { return nullptr; }
+        RecordingFeatures& features;
+    };
+    struct Captures final : ProctoringCaptures {
+        explicit Captures(RecordingFeatures& f) : features(f) {}
+        void startUploadPump() override { features.note("uploadPump"); }
+        void startFaceChecks(LocalFrameSource*) override { features.note("faceChecks"); }
+        void startScreenshots() override { features.note("screenshots"); }
+        RecordingFeatures& features;
+    };
+    const VirtualScheduler& m_clock;
+};
+
+std::shared_ptr<ExamBaseModel> exam(const QString& lockScreen, const QString& monitors = QStringLiteral("0"))
+{
+    auto model = std::make_shared<ExamBaseModel>();
+    model->examInfoModel = std::make_shared<ExamBaseInfoModel>();
+    model->examInfoModel->exam_name = QStringLiteral("期末考试");
+    model->examInfoModel->lockScreen = lockScreen;
+    model->examInfoModel->firstMonitor = monitors;
+    model->examInfoModel->secondMonitor = monitors;
+    model->examInfoModel->aiRecognition = monitors;
+    model->examInfoModel->screenshot = monitors;
+    return model;
+}
+
+TEST(ExitSheets, ChosenByPageState)
+{
+    struct Row {
+        bool isColsed;
+        int couType;
+        ExitSheet::Kind kind;
+        const char* text;
+        const char* image;
+        qint64 num;
+    };
+    using K = ExitSheet::Kind;
+    const Row rows[] = {
+        {true, 301, K::TwoButtons, "您确定要退出考试吗！", "checking_strong2", 22},
+        {true, 600, K::TwoButtons, "您确定要退出考试吗！", "checking_strong2", 22},
+        {false, 2, K::OneButton, "面试视频正在上传中，暂时无法关闭应用", "checking_strong2", 20},
+        {false, 200, K::TwoButtons, "您是否确认退出系统", "checking_strong2", 22},
+        {false, 201, K::TwoButtons, "您是否确认退出系统，此操作将影响您模拟面试视频录制及模拟结果查看，谨慎操作",
+         "checking_strong2", 22},
+        {false, 301, K::TwoButtons, "建议查看模拟结果后在退出，确保正式面试的顺利进行，您是否继续退出？",
+         "checking_strong2", 22},
+        {false, 500, K::TwoButtons, "您还没有提交视频，是否确认退出系统，此操作将会影响您的面试成绩请谨慎操作",
+         "checking_strong2", 22},
+        {false, 600, K::TwoButtons, "确认退出系统", "checking_strong3", 22},
+        {false, 0, K::TwoButtons, "确认退出系统", "checking_strong2", 22},
+        {false, 100, K::TwoButtons, "确认退出系统", "checking_strong2", 22},
+    };
+    for (const Row& row : rows) {
+        const ExitSheet sheet = exitSheetFor(row.isColsed, row.couType);
+        EXPECT_EQ(sheet.kind, row.kind) << row.couType;
+        EXPECT_EQ(sheet.title, row.kind == K::OneButton ? QStringLiteral("无法关闭应用") : QStringLiteral("提示"));
+        EXPECT_EQ(sheet.text, QString::fromUtf8(row.text)) << row.couType;
+        EXPECT_EQ(sheet.image, QString::fromLatin1(row.image)) << row.couType;
+        EXPECT_EQ(sheet.num, row.num) << row.couType;
+    }
+}
+
+class ExamWindow : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(dir.isValid());
+        SystemCacheTools::setStorePath(dir.filePath(QStringLiteral("store.ini")));
+        SystemCacheTools::saveUserDefaultInforByValue(QStringLiteral("张三"), QStringLiteral("userName"));
+        DeploymentConfig config;
+        config.gatewayBase = QStringLiteral("http://127.0.0.1:9/");
+        config.signingSalt = QStringLiteral("salt");
+        DeploymentConfig::setCurrent(config);
+        NetRequestClass::setBackend(&gateway);
+        platform::DisplaySleep::setShared(&sleep);
+        observers.push_back(NotificationCenter::defaultCenter().addObserver(
+            QStringLiteral("interview_stop_free"), [this](const Notification&) { posted << QStringLiteral("stop_free"); }));
+        observers.push_back(NotificationCenter::defaultCenter().addObserver(
+            QStringLiteral("interview_start_active"),
+            [this](const Notification&) { posted << QStringLiteral("start_active"); }));
+    }
+    void TearDown() override
+    {
+        controller.reset();
+        NetRequestClass::setBackend(nullptr);
+    }
+
+    void open(std::shared_ptr<ExamBaseModel> model, bool settle = true)
+    {
+        controller = std::make_unique<InterviewMainWindowController>(features, &host);
+        controller->examModel = std::move(model);
+        controller->paperModel = std::make_shared<ExamBasePapersModel>();
+        controller->paperModel->title = QStringLiteral("模拟考试");
+        controller->trtcModel = std::make_shared<TRTCModel>();
+        controller->window();
+        controller->showWindow();
+        if (settle)
+            time.scheduler.advance(InterviewMainWindowController::kSetUpDelay);
+    }
+    PopWindowController2* twoButtonSheet() const { return qobject_cast<PopWindowController2*>(controller->exitSheet()); }
+
+    QTemporaryDir dir;
+    test::VirtualTime time;
+    test::FakeGateway gateway;
+    platform::FakeDisplaySleep sleep;
+    RecordingHost host;
+    RecordingFeatures features{time.scheduler};
+    QStringList posted;
+    std::vector<ObserverToken> observers;
+    std::unique_ptr<InterviewMainWindowController> controller;
+};
+
+TEST_F(ExamWindow, UnlockedExamAsksOnEveryCloseAttemptAndQuitsOnOk)
+{
+    open(exam(QStringLiteral("0")));
+    EXPECT_TRUE(controller->isColsed());
+    EXPECT_EQ(controller->cou_type(), 301);
+    EXPECT_EQ(posted, QStringList{QStringLiteral("stop_free")});
+    EXPECT_EQ(host.events, QStringList{QStringLiteral("stopKeepLive")});
+    EXPECT_TRUE(sleep.held.isEmpty()) << "taken and given back during the load";
+    EXPECT_EQ(sleep.released.size(), 1);
+    EXPECT_EQ(host.window, controller->window());
+    EXPECT_EQ(controller->interviewVC()->nameTitle()->text(), QStringLiteral("姓名：张三"));
+    EXPECT_EQ(controller->interviewVC()->paperTitle()->text(), QStringLiteral("试卷：模拟考试"));
+    EXPECT_EQ(controller->window()->minimumSize(), controller->window()->size());
+
+    // The window refuses to close and shows one sheet, however often it is asked.
+    EXPECT_FALSE(controller->window()->close());
+    EXPECT_FALSE(controller->window()->close());
+    ASSERT_NE(twoButtonSheet(), nullptr);
+    QPointer<PromptSheet> first = controller->exitSheet();
+    EXPECT_EQ(controller->exitSheet()->name(), QStringLiteral("提示"));
+    EXPECT_EQ(controller->exitSheet()->num(), 22);
+    EXPECT_TRUE(controller->window()->isVisible());
+
+    // Cancel: the exam goes on; the next attempt asks again.
+    twoButtonSheet()->cancelBtnClick();
+    time.scheduler.advance(1s);
+    EXPECT_EQ(host.terminations, 0);
+    EXPECT_TRUE(controller->window()->isVisible());
+    controller->window()->close();
+    ASSERT_NE(twoButtonSheet(), nullptr);
+    EXPECT_NE(controller->exitSheet(), first.data());
+
+    // OK: leave the room and quit, without relaunch and without a second sheet.
+    QPointer<PromptSheet> answered = controller->exitSheet();
+    twoButtonSheet()->submitBtnClick();
+    time.scheduler.advance(500ms);
+    EXPECT_TRUE(features.calls.filter(QStringLiteral("reJoinRTC")).size() == 1) << features.calls.join(' ').toStdString();
+    EXPECT_EQ(host.terminations, 1);
+    EXPECT_FALSE(host.relaunch);
+    EXPECT_FALSE(controller->window()->isVisible());
+    controller->window()->close();
+    EXPECT_EQ(controller->exitSheet(), answered.data()) << "quitting raises no sheet";
+}
+
+TEST_F(ExamWindow, LockedExamHoldsTheDisplayAwakeUntilTheExit)
+{
+    open(exam(QStringLiteral("1")));
+    EXPECT_FALSE(controller->isColsed());
+    EXPECT_EQ(controller->cou_type(), 201);
+    EXPECT_EQ(posted, QStringList{QStringLiteral("start_active")});
+    EXPECT_EQ(host.events, QStringList{QStringLiteral("keepLive")});
+    EXPECT_EQ(sleep.held.size(), 1);
+    EXPECT_TRUE(controller->holdsDisplayAwake());
+
+    controller->window()->close();
+    ASSERT_NE(twoButtonSheet(), nullptr);
+    twoButtonSheet()->cancelBtnClick();
+    EXPECT_EQ(sleep.held.size(), 1) << "cancel keeps the exam and the display awake";
+
+    controller->window()->close();
+    twoButtonSheet()->submitBtnClick();
+    time.scheduler.advance(500ms);
+    EXPECT_TRUE(sleep.held.isEmpty());
+    EXPECT_EQ(host.terminations, 1);
+}
+
+TEST_F(ExamWindow, WithoutAScreenSaverServiceTheExamStillOpens)
+{
+    sleep.available = false;
+    open(exam(QStringLiteral("1")));
+    EXPECT_EQ(controller->cou_type(), 201);
+    EXPECT_FALSE(controller->holdsDisplayAwake());
+    controller->window()->close();
+    twoButtonSheet()->submitBtnClick();
+    time.scheduler.advance(500ms);
+    EXPECT_TRUE(sleep.released.isEmpty()) << "nothing held, nothing given back";
+    EXPECT_EQ(host.terminations, 1);
+}
+
+TEST_F(ExamWindow, CloseBeforeTheSetUpQuitsWithoutAnExamPage)
+{
+    open(exam(QStringLiteral("0")), false);
+    controller->window()->close();
+    ASSERT_NE(twoButtonSheet(), nullptr);
+    EXPECT_EQ(controller->exitSheet()->num(), 22);
+    twoButtonSheet()->submitBtnClick();
+    time.scheduler.advance(500ms);
+    EXPECT_EQ(host.terminations, 1);
+}
+
+TEST_F(ExamWindow, AnswersByNum)
+{
+    struct Row {
+        const char* what;
+        std::function<void(InterviewMainWindowController&)> answer;
+        int terminations;
+        bool relaunch;
+        bool leavesRoom;
+        bool stopFree;
+    };
+    const Row rows[] = {
+        {"two-button OK 21", [](auto& c) { c.popWindowTwoButtonOkBtnClick(21); }, 1, true, false, false},
+        {"two-button OK 20", [](auto& c) { c.popWindowTwoButtonOkBtnClick(20); }, 1, true, false, true},
+        {"two-button cancel 21", [](auto& c) { c.popWindowTwoButtonCancelBtnClick(21); }, 0, false, true, false},
+        {"two-button cancel 22", [](auto& c) { c.popWindowTwoButtonCancelBtnClick(22); }, 0, false, false, false},
+        {"one-button OK 30", [](auto& c) { c.popWindowOkBtnClick(30); }, 1, true, false, true},
+        {"one-button OK 40", [](auto& c) { c.popWindowOkBtnClick(40); }, 0, false, false, false},
+        {"one-button OK 1000", [](auto& c) { c.popWindowOkBtnClick(1000); }, 0, false, false, false},
+    };
+    for (const Row& row : rows) {
+        open(exam(QStringLiteral("1")));
+        host = RecordingHost{};
+        features.calls.clear();
+        posted.clear();
+        row.answer(*controller);
+        EXPECT_EQ(host.terminations, row.terminations) << row.what;
+        EXPECT_EQ(host.relaunch, row.relaunch) << row.what;
+        EXPECT_EQ(features.calls.contains(QStringLiteral("reJoinRTC@%1").arg(time.scheduler.now().count())),
+                  row.leavesRoom)
+            << row.what;
+        EXPECT_EQ(posted.contains(QStringLiteral("stop_free")), row.stopFree) << row.what;
+    }
+}
+
+TEST_F(ExamWindow, ThePageStartsWhatTheSettingsAsk)
+{
+    open(exam(QStringLiteral("0"), QStringLiteral("1")));
+    time.scheduler.advance(5s);
+    // Times from the window's load: the page loads at 300 ms.
+    EXPECT_EQ(features.calls, (QStringList{"initTrtc@300", "screenshots@300", "showFourView@300", "uploadPump@400",
+                                           "faceChecks@1300", "initData@3300"}));
+    ASSERT_NE(controller->interviewVC()->djsVC(), nullptr) << "the countdown page shows 0.1 s after the load";
+
+    features.calls.clear();
+    features.secondJoined = true;
+    open(exam(QStringLiteral("0"), QStringLiteral("0")));
+    time.scheduler.advance(5s);
+    EXPECT_EQ(features.calls.filter(QRegularExpression(QStringLiteral("^uploadPump@"))).size(), 1);
+    EXPECT_EQ(features.calls.size(), 1) << features.calls.join(' ').toStdString();
+}
+
+}  // namespace
+}  // namespace velmora
