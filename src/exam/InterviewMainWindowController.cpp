@@ -12,6 +12,8 @@
 
 #include <QCloseEvent>
 #include <QCoreApplication>
+#include <QGuiApplication>
+#include <QScreen>
 #include <QResizeEvent>
 #include <QWidget>
 
@@ -66,6 +68,9 @@ void InterviewMainWindowController::windowDidLoad()
     QWidget* w = window();
     w->setWindowTitle(QString());
     setMovableByWindowBackground(true);
+    // Sized to the screen first: without a window manager, full screen alone leaves the size as is.
+    if (QScreen* screen = QGuiApplication::primaryScreen())
+        w->setGeometry(screen->geometry());
     w->setWindowState(w->windowState() | Qt::WindowFullScreen);
     Scheduler::shared().after(kSetUpDelay, this, [this] { setUp(); });
 }

@@ -34,7 +34,10 @@ constexpr Duration kLongestRetry = 30s;
 
 QLabel* addBox(QHBoxLayout* row, const QString& unit, QWidget** box)
 {
-    auto* frame = new QWidget;
+    // The box and its unit go together, so hiding the day box hides its unit as well.
+    auto* column = new QWidget;
+    auto* columnLayout = new QVBoxLayout(column);
+    auto* frame = new QWidget(column);
     frame->setObjectName(QStringLiteral("countdownBox"));
     frame->setAttribute(Qt::WA_StyledBackground);
     frame->setStyleSheet(QStringLiteral(
@@ -45,15 +48,14 @@ QLabel* addBox(QHBoxLayout* row, const QString& unit, QWidget** box)
     value->setAlignment(Qt::AlignCenter);
     value->setStyleSheet(QStringLiteral("font-size: 28px; color: rgb(29,33,41);"));
     layout->addWidget(value);
-    auto* caption = new QLabel(unit);
+    auto* caption = new QLabel(unit, column);
     caption->setAlignment(Qt::AlignCenter);
     caption->setStyleSheet(QStringLiteral("color: rgb(134,144,156);"));
-    auto* column = new QVBoxLayout;
-    column->addWidget(frame, 0, Qt::AlignCenter);
-    column->addWidget(caption);
-    row->addLayout(column);
+    columnLayout->addWidget(frame, 0, Qt::AlignCenter);
+    columnLayout->addWidget(caption);
+    row->addWidget(column);
     if (box)
-        *box = frame;
+        *box = column;
     return value;
 }
 
