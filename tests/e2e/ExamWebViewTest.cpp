@@ -167,6 +167,17 @@ TEST_F(ExamWebViewTest, SamplePageTakesItsTokenThroughTheShim)
     EXPECT_TRUE(error.contains(QStringLiteral("noSuchFunction"))) << error.toStdString();
 }
 
+TEST_F(ExamWebViewTest, AFailedLoadIsReported)
+{
+    quint16 closedPort = 0;
+    {
+        test::LoopbackHttpServer gone;
+        closedPort = gone.port();
+    }
+    view->load(QUrl(QStringLiteral("http://127.0.0.1:%1/client.html").arg(closedPort)));
+    EXPECT_TRUE(waitUntil([&] { return !delegate.failures.isEmpty(); }, 20s));
+}
+
 TEST_F(ExamWebViewTest, PageOfAnotherOriginGetsNoAnswer)
 {
     view->load(examPageUrl(otherServer.url(QString()), QStringLiteral("2002"), QStringLiteral("1")));

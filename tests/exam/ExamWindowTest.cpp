@@ -319,5 +319,19 @@ TEST_F(ExamWindow, ThePageStartsWhatTheSettingsAsk)
     EXPECT_EQ(features.calls.size(), 1) << features.calls.join(' ').toStdString();
 }
 
+TEST_F(ExamWindow, WithoutTheWebViewModuleTheFailureViewOffersARefresh)
+{
+    qputenv("VELMORA_WEBVIEW_MODULE", "/nonexistent/velmora_webview.so");
+    open(exam(QStringLiteral("0")));
+    InterviewViewController* page = controller->interviewVC();
+    page->nextIntoInterviewPage2();
+    EXPECT_EQ(page->webView(), nullptr);
+    EXPECT_TRUE(page->secView()->isVisible()) << "the load failure is shown";
+    EXPECT_FALSE(page->mainView()->isVisible());
+    page->timuRefeshClick();
+    EXPECT_TRUE(page->secView()->isVisible()) << "still failing after a refresh";
+    qunsetenv("VELMORA_WEBVIEW_MODULE");
+}
+
 }  // namespace
 }  // namespace velmora
