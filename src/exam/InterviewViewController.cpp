@@ -249,7 +249,7 @@ void InterviewViewController::showTimuWeb()
     if (m_webView)
         return;
     QString error;
-    ExamWebViewFactory* factory = ExamWebViewModule::factory(&error);
+    ExamWebViewFactory* factory = m_webViewFactory ? m_webViewFactory : ExamWebViewModule::factory(&error);
     if (!factory) {
         VLOG_WARN(QStringLiteral("加载失败%1").arg(error));
         showFailure();

@@ -39,6 +39,8 @@ public:
     void setRecordType(bool recordType) { m_recordType = recordType; }
     void setTrtcModel(std::shared_ptr<TRTCModel> room) { m_trtcModel = std::move(room); }
     void setEwm_img_url(const QString& url) { m_ewmImgUrl = url; }
+    // Where the exam web view comes from; the module loaded at run time unless another is given.
+    void setWebViewFactory(ExamWebViewFactory* factory) { m_webViewFactory = factory; }
 
     // The load order; once.
     void viewDidLoad();
@@ -82,6 +84,7 @@ private:
 
     ExamFeatureFactory& m_features;
     ExamHost* m_host;
+    ExamWebViewFactory* m_webViewFactory = nullptr;
     InterviewViewControllerDelegate* m_delegate = nullptr;
     std::shared_ptr<ExamBaseModel> m_examModel;
     std::shared_ptr<ExamBasePapersModel> m_paperModel;

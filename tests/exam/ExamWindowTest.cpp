@@ -92,6 +92,48 @@ std::shared_ptr<ExamBaseModel> exam(const QString& lockScreen, const QString& mo
     return model;
 }
 
+// A web view that records what the page is asked to do.
+class RecordingWebView final : public ExamWebView {
+public:
+    QWidget* widget() override { return &m_widget; }
+    void setDelegate(ExamWebViewDelegate* d) override { delegate = d; }
+    void load(const QUrl& url) override { loads << url; }
+    void reload() override { ++reloads; }
+    QUrl url() const override { return loads.isEmpty() ? QUrl() : loads.last(); }
+    void evaluateJavaScript(const QString& script, ScriptDone done) override
+    {
+        scripts << script;
+        if (done)
+            done({}, {});
+    }
+    ExamWebViewDelegate* delegate = nullptr;
+    QList<QUrl> loads;
+    QStringList scripts;
+    int reloads = 0;
+
+private:
+    QWidget m_widget;
+};
+
+class RecordingWebViewFactory final : public ExamWebViewFactory {
+public:
+    std::unique_ptr<ExamWebView> create(const ExamWebViewOptions& options, QWidget*) override
+    {
+        this->options = options;
+        auto view = std::make_unique<RecordingWebView>();
+        made = view.get();
+        return view;
+    }
+    ExamWebViewOptions options;
+    RecordingWebView* made = nullptr;
+};
+
+QString command(const char* cmd, const char* role)
+{
+    return QStringLiteral(R"({"method":"p2p","senderRole":"%1","playload":{"cmd":"%2"}})")
+        .arg(QLatin1String(role), QLatin1String(cmd));
+}
+
 TEST(ExitSheets, ChosenByPageState)
 {
     struct Row {
@@ -331,6 +373,80 @@ TEST_F(ExamWindow, WithoutTheWebViewModuleTheFailureViewOffersARefresh)
     page->timuRefeshClick();
     EXPECT_TRUE(page->secView()->isVisible()) << "still failing after a refresh";
     qunsetenv("VELMORA_WEBVIEW_MODULE");
+}
+
+TEST_F(ExamWindow, ThePageCarriesOutTheBridgeAndTheInvigilatorsCommands)
+{
+    DeploymentConfig config = DeploymentConfig::current();
+    config.examPageHost = QStringLiteral("https://exam.example");
+    DeploymentConfig::setCurrent(config);
+    RecordingWebViewFactory views;
+    QStringList gameOvers;
+    observers.push_back(NotificationCenter::defaultCenter().addObserver(
+        QStringLiteral("send_gameover_message_to_rtm"), [&](const Notification&) { gameOvers << QStringLiteral("x"); }));
+    QList<QVariantMap> alerts;
+    observers.push_back(NotificationCenter::defaultCenter().addObserver(
+        QStringLiteral("appdelegate_alertString"), [&](const Notification& n) { alerts << n.userInfo; }));
+    auto post = [](const QString& frame) {
+        NotificationCenter::defaultCenter().post(QStringLiteral("user_recevied_message_interview"), frame);
+    };
+
+    auto model = exam(QStringLiteral("0"));
+    open(model);
+    controller->paperModel->paperId = QStringLiteral("2001");
+    controller->paperModel->type = QStringLiteral("0");
+    InterviewViewController* page = controller->interviewVC();
+    page->setWebViewFactory(&views);
+
+    // During the countdown there is no page: a force submit waits for it, a reanswer is dropped.
+    post(command("forceover", "3"));
+    post(command("reanswer", "3"));
+    page->nextIntoInterviewPage2();
+    ASSERT_NE(views.made, nullptr);
+    RecordingWebView& view = *views.made;
+    EXPECT_TRUE(views.options.showConsole);
+    EXPECT_EQ(views.options.applicationName, QStringLiteral("app_velmora mac"));
+    ASSERT_EQ(view.loads.size(), 1);
+    EXPECT_EQ(view.loads.front().toString(), QStringLiteral("https://exam.example/client.html#/quize/2001/0"));
+    EXPECT_EQ(view.reloads, 0);
+    EXPECT_TRUE(view.scripts.isEmpty()) << "the page is not loaded yet";
+    view.delegate->didFinishNavigation();
+    ASSERT_EQ(view.scripts.size(), 1);
+    EXPECT_TRUE(view.scripts.front().startsWith(QStringLiteral("CallJsCCmd('{\\\"code\\\":20001")))
+        << view.scripts.front().toStdString();
+
+    // Only an invigilator is obeyed.
+    post(command("forceover", "2"));
+    post(command("reanswer", "1"));
+    post(QStringLiteral("not json"));
+    EXPECT_EQ(view.scripts.size(), 1);
+    EXPECT_EQ(view.reloads, 0);
+    post(command("reanswer", "3"));
+    EXPECT_EQ(view.reloads, 1);
+    view.delegate->didFinishNavigation();
+    post(command("forceover", "3"));
+    EXPECT_EQ(view.scripts.size(), 2);
+
+    // The bridge: a request is answered in the page, an ending alerts and tells the channel.
+    const QUrl document(QStringLiteral("https://exam.example/client.html#/quize/2001/0"));
+    view.delegate->didReceiveScriptMessage(
+        {QStringLiteral("clienPostMessage"), QVariantMap{{"code", 10002}, {"requestId", "a"}}, document, true});
+    ASSERT_EQ(view.scripts.size(), 3);
+    EXPECT_TRUE(view.scripts.last().startsWith(QStringLiteral("onClientMessage('"))) << view.scripts.last().toStdString();
+    view.delegate->didReceiveScriptMessage(
+        {QStringLiteral("clienPostMessage"), QVariantMap{{"code", 10005}, {"requestId", "b"}}, document, true});
+    EXPECT_EQ(view.scripts.size(), 3);
+    ASSERT_EQ(alerts.size(), 1);
+    EXPECT_EQ(alerts.front().value("content").toString(), QStringLiteral("您已交卷"));
+    EXPECT_EQ(gameOvers.size(), 1);
+
+    // A failed load shows the failure view; the refresh loads the same address again.
+    view.delegate->didFailNavigation(QStringLiteral("refused"));
+    EXPECT_TRUE(page->secView()->isVisible());
+    page->timuRefeshClick();
+    EXPECT_FALSE(page->secView()->isVisible());
+    EXPECT_EQ(view.loads.size(), 2);
+    EXPECT_EQ(view.loads.last(), view.loads.first());
 }
 
 }  // namespace
