@@ -9,6 +9,7 @@
 #include "support/logging/Log.h"
 #include "widgets/prompts/PopWindowController.h"
 #include "widgets/prompts/PopWindowController2.h"
+#include "widgets/prompts/PopWindowController3.h"
 
 #include <QCloseEvent>
 #include <QCoreApplication>
@@ -87,6 +88,8 @@ void InterviewMainWindowController::setUp()
     // Never smaller than the full-screen size it has now.
     w->setMinimumSize(w->size());
     intoInterviewMainPage();
+    m_popTipObserver = NotificationCenter::defaultCenter().addObserver(
+        QStringLiteral("popTipWindow"), [this](const Notification&) { popTipWindow(); }, this);
     if (m_host)
         m_host->setWindow(w);
 }
@@ -126,6 +129,135 @@ void InterviewMainWindowController::stop_interview()
     preventSystemSleep2();
     m_isColsed = true;
     m_couType = interviewType == QLatin1String("1") ? 300 : 301;
+}
+
+void InterviewMainWindowController::setState(bool isColsed, int couType)
+{
+    m_isColsed = isColsed;
+    m_couType = couType;
+}
+
+void InterviewMainWindowController::start_upload()
+{
+    preventSystemSleep();
+    setState(false, 2);
+}
+
+void InterviewMainWindowController::stop_upload()
+{
+    preventSystemSleep2();
+    setState(true, 2);
+}
+
+void InterviewMainWindowController::showOneButton(const QString& text, const QString& image, qint64 num)
+{
+    auto* sheet = new PopWindowController(this);
+    sheet->setDelegate(this);
+    sheet->setName(QStringLiteral("提示"));
+    sheet->setContent(text);
+    sheet->setImageName(image);
+    sheet->setColor(QStringLiteral("165DFF"));
+    sheet->setNum(num);
+    sheet->beginSheet(window());
+}
+
+void InterviewMainWindowController::showNotice(const QString& text)
+{
+    Scheduler::shared().after(std::chrono::milliseconds(100), this, [this, text] {
+        // The notice shown last gives way to the new one.
+        if (auto* shown = qobject_cast<PopWindowController3*>(m_pop3VC.data()))
+            shown->closeWin();
+        auto* sheet = new PopWindowController3(this);
+        sheet->setDelegate(this);
+        m_pop3VC = sheet;
+        sheet->setName(QStringLiteral("提示"));
+        sheet->setContent(text);
+        sheet->setColor(QStringLiteral("165DFF"));
+        sheet->setNum(20);
+        sheet->beginSheet(window());
+    });
+}
+
+void InterviewMainWindowController::popTipWindow()
+{
+    showOneButton(QStringLiteral("系统检测到您的存储空间不足300M，请注意清理磁盘空间，避免影响考试录制"),
+                  QStringLiteral("checking_strong"), 30);
+}
+
+void InterviewMainWindowController::popTipWindow2()
+{
+    showOneButton(QStringLiteral("模拟结束，可以退出系统"), QStringLiteral("checking_strong3"), 40);
+}
+
+void InterviewMainWindowController::devicesChange(int kind)
+{
+    const QString text = kind == 2   ? QStringLiteral("您的麦克风被拔出，将影响面试结果，请注意")
+                         : kind == 3 ? QStringLiteral("您的摄像头被拔出，将影响面试结果，请注意")
+                                     : QStringLiteral("您的扬声器被拔出，将影响面试结果，请注意");
+    showOneButton(text, QStringLiteral("checking_strong"), 20);
+}
+
+void InterviewMainWindowController::query_timu_failed()
+{
+    showOneButton(QStringLiteral("您的网络不佳，请检查您的网络后,手动点击右上角的\"刷新题目\"按钮，重新获取考题!"),
+                  QStringLiteral("checking_strong"), 3000);
+}
+
+void InterviewMainWindowController::showPop(const QString& text)
+{
+    Scheduler::shared().after(std::chrono::milliseconds(100), this,
+                              [this, text] { showOneButton(text, QStringLiteral("checking_strong"), 1000); });
+}
+
+void InterviewMainWindowController::pop_window_content(const QString& content, const QString&)
+{
+    auto* sheet = new PopWindowController3(this);
+    sheet->setDelegate(this);
+    sheet->setName(QStringLiteral("考生注意"));
+    sheet->setContent(content);
+    sheet->setColor(QStringLiteral("165DFF"));
+    sheet->setNum(-1);
+    sheet->beginSheet(window());
+}
+
+void InterviewMainWindowController::pop_window_close()
+{
+    if (auto* sheet = qobject_cast<PopWindowController3*>(m_pop3VC.data()))
+        sheet->closeWin();
+}
+
+void InterviewMainWindowController::showTipPopWindow1()
+{
+    showNotice(QStringLiteral("您的剩余录制次数已经用完！"));
+}
+
+void InterviewMainWindowController::showTipPopWindow2()
+{
+    showNotice(QStringLiteral("面试已结束，无法录制，请选择已录制的视频作为答案提交！"));
+}
+
+void InterviewMainWindowController::propagandaPagePopTips()
+{
+    showNotice(QStringLiteral("面试已经结束！"));
+}
+
+void InterviewMainWindowController::joinRTCFail()
+{
+    Scheduler::shared().after(std::chrono::milliseconds(100), this, [this] {
+        // One network sheet at a time.
+        if (m_pop2VC && !m_pop2VC->isDismissed())
+            return;
+        auto* sheet = new PopWindowController2(this);
+        sheet->setDelegate(this);
+        sheet->setName(QStringLiteral("提示"));
+        sheet->setContent(QStringLiteral("网络异常，请检查网络或退出重新登录"));
+        sheet->setCancelName(QStringLiteral("重新检测网络"));
+        sheet->setOkName(QStringLiteral("退出系统"));
+        sheet->setColor(QStringLiteral("165DFF"));
+        sheet->setNum(21);
+        m_pop2VC = sheet;
+        sheet->beginSheet(window());
+    });
 }
 
 void InterviewMainWindowController::preventSystemSleep()

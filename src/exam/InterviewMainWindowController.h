@@ -3,6 +3,7 @@
 #include "exam/ExamFeatures.h"
 #include "exam/InterviewViewController.h"
 #include "exam/InterviewViewControllerDelegate.h"
+#include "runtime/NotificationCenter.h"
 #include "widgets/BaseWindowController.h"
 #include "widgets/prompts/PromptDelegates.h"
 #include "widgets/prompts/PromptSheet.h"
@@ -58,6 +59,25 @@ public:
     void before_interview() override;
     void start_interview() override;
     void stop_interview() override;
+    // Sheets the page may ask for; no flow of the exam asks for them today.
+    void pop_window_content(const QString& content, const QString& key) override;
+    void pop_window_close() override;
+    void joinRTCFail() override;
+    void devicesChange(int kind) override;
+    void showPop(const QString& text) override;
+    void query_timu_failed() override;
+    void popTipWindow();
+    void popTipWindow2();
+    void showTipPopWindow1();
+    void showTipPopWindow2();
+    void propagandaPagePopTips();
+    // State setters of the recorded-interview flows.
+    void start_upload();
+    void stop_upload();
+    void look_result() { setState(false, 400); }
+    void select_video_upload() { setState(false, 500); }
+    void select_video_uploaded() { setState(false, 501); }
+    void propagandaPage() { setState(true, 600); }
 
     // Sheet answers.
     void popWindowOkBtnClick(qint64 num) override;
@@ -77,6 +97,11 @@ private:
     void preventSystemSleep();
     void preventSystemSleep2();
     void quit(bool relaunch);
+    void setState(bool isColsed, int couType);
+    // A one-button sheet on the exam window.
+    void showOneButton(const QString& text, const QString& image, qint64 num);
+    // The reused notice sheet, made on first use.
+    void showNotice(const QString& text);
 
     ExamFeatureFactory& m_features;
     ExamHost* m_host;
@@ -88,6 +113,9 @@ private:
     std::optional<quint32> m_assertion;
     QPointer<InterviewViewController> m_interviewVC;
     QPointer<PromptSheet> m_exitSheet;
+    QPointer<PromptSheet> m_pop2VC;
+    QPointer<PromptSheet> m_pop3VC;
+    ObserverToken m_popTipObserver;
 };
 
 }  // namespace velmora

@@ -375,6 +375,53 @@ TEST_F(ExamWindow, WithoutTheWebViewModuleTheFailureViewOffersARefresh)
     qunsetenv("VELMORA_WEBVIEW_MODULE");
 }
 
+TEST_F(ExamWindow, WarningSheetsOfThePage)
+{
+    struct Row {
+        const char* what;
+        std::function<void(InterviewMainWindowController&)> ask;
+        const char* text;
+        qint64 num;
+    };
+    const Row rows[] = {
+        {"disk space", [](auto&) { NotificationCenter::defaultCenter().post(QStringLiteral("popTipWindow")); },
+         "系统检测到您的存储空间不足300M，请注意清理磁盘空间，避免影响考试录制", 30},
+        {"microphone", [](auto& c) { c.devicesChange(2); }, "您的麦克风被拔出，将影响面试结果，请注意", 20},
+        {"camera", [](auto& c) { c.devicesChange(3); }, "您的摄像头被拔出，将影响面试结果，请注意", 20},
+        {"speaker", [](auto& c) { c.devicesChange(1); }, "您的扬声器被拔出，将影响面试结果，请注意", 20},
+        {"questions", [](auto& c) { c.query_timu_failed(); },
+         "您的网络不佳，请检查您的网络后,手动点击右上角的\"刷新题目\"按钮，重新获取考题!", 3000},
+        {"text", [](auto& c) { c.showPop(QStringLiteral("自定义")); }, "自定义", 1000},
+    };
+    open(exam(QStringLiteral("0")));
+    for (const Row& row : rows) {
+        const auto before = controller->findChildren<PopWindowController*>();
+        row.ask(*controller);
+        time.scheduler.advance(100ms);
+        const auto after = controller->findChildren<PopWindowController*>();
+        ASSERT_EQ(after.size(), before.size() + 1) << row.what;
+        PopWindowController* sheet = nullptr;
+        for (PopWindowController* candidate : after) {
+            if (!before.contains(candidate))
+                sheet = candidate;
+        }
+        EXPECT_EQ(sheet->content(), QString::fromUtf8(row.text)) << row.what;
+        EXPECT_EQ(sheet->num(), row.num) << row.what;
+        sheet->cancelBtnClick();
+    }
+    // The network sheet: one at a time; its OK quits with a relaunch.
+    controller->joinRTCFail();
+    controller->joinRTCFail();
+    time.scheduler.advance(100ms);
+    const auto network = controller->findChildren<PopWindowController2*>();
+    ASSERT_EQ(network.size(), 1);
+    EXPECT_EQ(network.front()->num(), 21);
+    network.front()->submitBtnClick();
+    time.scheduler.advance(500ms);
+    EXPECT_EQ(host.terminations, 1);
+    EXPECT_TRUE(host.relaunch);
+}
+
 TEST_F(ExamWindow, ThePageCarriesOutTheBridgeAndTheInvigilatorsCommands)
 {
     DeploymentConfig config = DeploymentConfig::current();
