@@ -6,6 +6,7 @@
 #include "app/UrlSchemeHandler.h"
 #include "environment/EnvironmentMonitor.h"
 #include "environment/MonitorHost.h"
+#include "exam/ExamHost.h"
 #include "login/FlowWindowHost.h"
 #include "network/messaging/MessagingHost.h"
 #include "network/messaging/MessagingSession.h"
@@ -35,7 +36,8 @@ class SettingsPaneOpener;
 // The one long-lived object of the client: kiosk lock, launch sequence, the observers through which
 // other components reach it, keep-in-front, token refresh, URL scheme, alerts and termination. It
 // opens no window; each flow window registers itself with setWindow().
-class AppDelegate final : public QObject, public MessagingHost, public MonitorHost, public FlowWindowHost {
+class AppDelegate final : public QObject, public MessagingHost, public MonitorHost, public FlowWindowHost,
+                          public ExamHost {
     Q_OBJECT
 public:
     // The platform services the delegate drives (not owned; they outlive the delegate).
@@ -71,10 +73,10 @@ public:
     QWidget* window() const { return m_window; }
     void setWindow(QWidget* window) override { m_window = window; }
     bool toRelaunch() const { return m_toRelaunch; }
-    void setToRelaunch(bool relaunch) { m_toRelaunch = relaunch; }
+    void setToRelaunch(bool relaunch) override { m_toRelaunch = relaunch; }
 
-    void setKeepLive() { m_keepInFront.start(); }
-    void stopKeepLive() { m_keepInFront.stop(); }
+    void setKeepLive() override { m_keepInFront.start(); }
+    void stopKeepLive() override { m_keepInFront.stop(); }
     bool keepLiveRunning() const { return m_keepInFront.running(); }
     const TokenRefresher& tokenRefresher() const { return m_tokenRefresher; }
     void resetSystemArgs();

@@ -3,9 +3,10 @@
 #include "app/AppDelegate.h"
 #include "app/HandOverRelauncher.h"
 #include "app/PlatformBackends.h"
+#include "exam/ExamWindowLauncher.h"
+#include "exam/LoggingExamFeatures.h"
 #include "login/LoginWindowController.h"
 #include "login/FirstCheckWindowController.h"
-#include "login/PendingExamWindow.h"
 #include "platform/activation/AppActivator.h"
 #include "platform/browser/UrlOpener.h"
 #include "platform/kiosk/KioskLock.h"
@@ -87,8 +88,9 @@ void ClientRoot::start(const QStringList& urls)
     });
     // The login window observes the version reply, so it exists before the launch sequence asks.
     m_browser = m_backends.urlOpener();
-    m_examWindow = std::make_unique<PendingExamWindow>();
-    m_deviceCheck = std::make_unique<FirstCheckWindowController>(*m_examWindow);
+    m_examFeatures = std::make_unique<LoggingExamFeatures>();
+    m_examWindows = std::make_unique<ExamWindowLauncher>(*m_examFeatures, &delegate);
+    m_deviceCheck = std::make_unique<FirstCheckWindowController>(*m_examWindows);
     m_deviceCheck->setHost(&delegate);
     m_login = std::make_unique<LoginWindowController>(*m_deviceCheck, *m_browser);
     m_login->setHost(&delegate);

@@ -12,10 +12,11 @@ class QGuiApplication;
 namespace velmora {
 
 class AppDelegate;
+class ExamFeatureFactory;
+class ExamWindowLauncher;
 class HandOverRelauncher;
 class LoginWindowController;
 class FirstCheckWindowController;
-class PendingExamWindow;
 class PlatformBackends;
 
 namespace platform {
@@ -53,6 +54,8 @@ public:
 
     AppDelegate& delegate() { return *m_delegate; }
     LoginWindowController& login() { return *m_login; }
+    // Where the device-check wizard hands the joined paper.
+    ExamWindowLauncher& examWindows() { return *m_examWindows; }
 
 private:
     QGuiApplication& m_app;
@@ -67,7 +70,9 @@ private:
     std::unique_ptr<platform::TerminationRequests> m_termination;
     QMetaObject::Connection m_startUpTermination;
     std::unique_ptr<platform::UrlOpener> m_browser;
-    std::unique_ptr<PendingExamWindow> m_examWindow;
+    // The exam window outlives the device-check window that hands over to it.
+    std::unique_ptr<ExamFeatureFactory> m_examFeatures;
+    std::unique_ptr<ExamWindowLauncher> m_examWindows;
     std::unique_ptr<FirstCheckWindowController> m_deviceCheck;
     std::unique_ptr<LoginWindowController> m_login;
 };

@@ -5,6 +5,7 @@
 #include "platform/clock/FakeSystemClock.h"
 #include "platform/devices/FakeDeviceManager.h"
 #include "platform/devices/FakePermissionService.h"
+#include "platform/displaysleep/FakeDisplaySleep.h"
 #include "platform/diskspace/FakeDiskSpace.h"
 #include "platform/displays/FakeDisplayList.h"
 #include "platform/kiosk/FakeKioskLock.h"
@@ -80,6 +81,11 @@ std::unique_ptr<platform::DeviceManager> FakePlatform::deviceManager()
 std::unique_ptr<platform::PermissionService> FakePlatform::permissionService()
 {
     return made(permissions);
+}
+
+std::unique_ptr<platform::DisplaySleep> FakePlatform::displaySleep()
+{
+    return made(screenSaver);
 }
 
 std::unique_ptr<platform::RunningInstance> FakePlatform::runningInstance()

@@ -13,6 +13,7 @@ class FakeProcessTerminator;
 class FakeScreenCapture;
 class FakeDeviceManager;
 class FakePermissionService;
+class FakeDisplaySleep;
 class FakeAppActivator;
 class FakeKioskLock;
 class FakeRelauncher;
@@ -38,6 +39,7 @@ public:
     std::unique_ptr<platform::ScreenCapture> screenCapture() override;
     std::unique_ptr<platform::DeviceManager> deviceManager() override;
     std::unique_ptr<platform::PermissionService> permissionService() override;
+    std::unique_ptr<platform::DisplaySleep> displaySleep() override;
     std::unique_ptr<platform::RunningInstance> runningInstance() override;
     std::unique_ptr<platform::KioskLock> kioskLock() override;
     std::unique_ptr<platform::AppActivator> appActivator() override;
@@ -59,6 +61,7 @@ public:
     platform::FakeScreenCapture* capture = nullptr;
     platform::FakeDeviceManager* devices = nullptr;
     platform::FakePermissionService* permissions = nullptr;
+    platform::FakeDisplaySleep* screenSaver = nullptr;
     platform::FakeRunningInstance* instance = nullptr;
     platform::FakeKioskLock* kiosk = nullptr;
     platform::FakeAppActivator* activator = nullptr;

@@ -5,6 +5,7 @@
 #include "platform/clock/LinuxSystemClock.h"
 #include "platform/devices/LinuxDeviceManager.h"
 #include "platform/devices/LinuxPermissionService.h"
+#include "platform/displaysleep/DBusDisplaySleep.h"
 #include "platform/diskspace/LinuxDiskSpace.h"
 #include "platform/displays/QtDisplayList.h"
 #include "platform/kiosk/X11KioskLock.h"
@@ -68,6 +69,11 @@ std::unique_ptr<platform::DeviceManager> LinuxPlatform::deviceManager()
 std::unique_ptr<platform::PermissionService> LinuxPlatform::permissionService()
 {
     return std::make_unique<platform::LinuxPermissionService>();
+}
+
+std::unique_ptr<platform::DisplaySleep> LinuxPlatform::displaySleep()
+{
+    return std::make_unique<platform::DBusDisplaySleep>();
 }
 
 std::unique_ptr<platform::RunningInstance> LinuxPlatform::runningInstance()

@@ -20,6 +20,7 @@ class TerminationRequests;
 class UrlOpener;
 class DeviceManager;
 class PermissionService;
+class DisplaySleep;
 }  // namespace velmora::platform
 
 namespace velmora {
@@ -41,6 +42,7 @@ public:
     virtual std::unique_ptr<platform::ScreenCapture> screenCapture() = 0;
     virtual std::unique_ptr<platform::DeviceManager> deviceManager() = 0;
     virtual std::unique_ptr<platform::PermissionService> permissionService() = 0;
+    virtual std::unique_ptr<platform::DisplaySleep> displaySleep() = 0;
 
     // What the composition root hands to its parts.
     virtual std::unique_ptr<platform::RunningInstance> runningInstance() = 0;

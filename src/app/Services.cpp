@@ -11,6 +11,7 @@
 #include "platform/devices/PermissionService.h"
 #include "platform/diskspace/DiskSpace.h"
 #include "platform/displays/DisplayList.h"
+#include "platform/displaysleep/DisplaySleep.h"
 #include "platform/processes/ProcessList.h"
 #include "platform/processkill/ProcessTerminator.h"
 #include "platform/screencapture/ScreenCapture.h"
@@ -70,7 +71,8 @@ struct Services::Made {
           processTerminator(backends.processTerminator()),
           screenCapture(backends.screenCapture()),
           deviceManager(backends.deviceManager()),
-          permissionService(backends.permissionService())
+          permissionService(backends.permissionService()),
+          displaySleep(backends.displaySleep())
     {
     }
 
@@ -91,6 +93,7 @@ struct Services::Made {
     Provided<platform::ScreenCapture> screenCapture;
     Provided<platform::DeviceManager> deviceManager;
     Provided<platform::PermissionService> permissionService;
+    Provided<platform::DisplaySleep> displaySleep;
     Provided<GatewayBackend> gateway{std::make_unique<QtGatewayBackend>()};
     Provided<ServerClock> serverClock{std::make_unique<ServerClock>()};
     Provided<storage::ObjectKeyBuilder> objectKeys{std::make_unique<storage::ObjectKeyBuilder>()};

@@ -1,6 +1,9 @@
 #include "GatewayServer.h"
 
 #include "PaperCountdown.h"
+#include "ExamCountdown.h"
+#include "ExamPageFiles.h"
+
 #include "Recorder.h"
 #include "SessionTokens.h"
 #include "StandinLog.h"
@@ -96,6 +99,12 @@ void GatewayServer::addRoutes()
         {QStringLiteral("examinee/web/examinee/login"), Method::Post, SignForm::Full, false,
          [this](const Call& call) { return login(call); }},
         {QStringLiteral("examinee/web/examinee/examInfo"), Method::Get, SignForm::Full, true, fixed(m_scenario.exam)},
+        {QStringLiteral("examinee/web/examinee/exam/countdown"), Method::Get, SignForm::Full, true,
+         [this](const Call& call) {
+             return Answer{examCountdownReply(m_scenario.exam, call.query.queryItemValue(QStringLiteral("paperId")),
+                                              QDateTime::currentMSecsSinceEpoch()),
+                           QString()};
+         }},
         {QStringLiteral("examinee/api/auth/refresh"), Method::Get, SignForm::Full, true, fixed(QJsonObject())},
         {QStringLiteral("api/event/msgEvent"), Method::Post, SignForm::Short, true,
          [this](const Call& call) { return report(call, QStringLiteral("event")); }},
@@ -126,6 +135,13 @@ void GatewayServer::answer(const QHttpServerRequest& request, QHttpServerRespond
     while (path.startsWith('/'))
         path.remove(0, 1);
     const QString method = methodName(request.method());
+    if (request.method() == QHttpServerRequest::Method::Get) {
+        if (const auto file = examPageFile(path)) {
+            m_log.line(QStringLiteral("%1 /%2 -> exam page").arg(method, path));
+            responder.write(file->body, file->mimeType);
+            return;
+        }
+    }
     const auto send = [&](const QJsonObject& reply, const QString& note,
                           QHttpServerResponder::StatusCode status = QHttpServerResponder::StatusCode::Ok) {
         m_log.line(QStringLiteral("%1 /%2 -> %3 %4").arg(method, path).arg(reply.value("code").toInt()).arg(note));

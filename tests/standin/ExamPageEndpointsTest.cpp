@@ -1,0 +1,55 @@
+#include "ExamCountdown.h"
+#include "ExamPageFiles.h"
+
+#include <QJsonArray>
+
+#include <gtest/gtest.h>
+
+namespace velmora::standin {
+namespace {
+
+TEST(ExamCountdownTest, CountsDownToThePapersOpening)
+{
+    const QJsonObject exam{
+        {"papers", QJsonArray{QJsonObject{{"paperId", "2001"}},
+                              QJsonObject{{"paperId", "2002"}, {"opensAt", 10'000}},
+                              QJsonObject{{"paperId", 2003}, {"opensAt", 10'000}}}}};
+    struct Row {
+        const char* paperId;
+        qint64 now;
+        int code;
+        qint64 countdown;
+    };
+    const Row rows[] = {
+        {"2001", 5'000, 200, 0},      // no opening time: open
+        {"2002", 4'000, 200, 6'000},  // opens in 6 s
+        {"2002", 12'000, 200, 0},     // opened already: never negative
+        {"2003", 9'000, 200, 1'000},  // a numeric id matches its text
+        {"9999", 0, 500, 0},
+    };
+    for (const Row& row : rows) {
+        const QJsonObject reply = examCountdownReply(exam, QString::fromLatin1(row.paperId), row.now);
+        EXPECT_EQ(reply.value("code").toInt(), row.code) << row.paperId;
+        if (row.code == 200) {
+            EXPECT_EQ(reply.value("data").toObject().value("countdown").toInteger(), row.countdown) << row.paperId;
+        } else {
+            EXPECT_EQ(reply.value("msg").toString(), QStringLiteral("试卷不存在"));
+        }
+    }
+}
+
+TEST(ExamPageFilesTest, ServesThePageAndItsScriptOnly)
+{
+    const auto page = examPageFile(QStringLiteral("client.html"));
+    ASSERT_TRUE(page);
+    EXPECT_TRUE(page->body.contains("exam.js"));
+    const auto script = examPageFile(QStringLiteral("exam.js"));
+    ASSERT_TRUE(script);
+    for (const char* part : {"clienPostMessage", "onClientMessage", "CallJsCCmd", "10001", "10005", "20001"})
+        EXPECT_TRUE(script->body.contains(part)) << part;
+    EXPECT_FALSE(examPageFile(QStringLiteral("../client.html")));
+    EXPECT_FALSE(examPageFile(QStringLiteral("examinee/web/examinee/login")));
+}
+
+}  // namespace
+}  // namespace velmora::standin
