@@ -11,13 +11,13 @@ namespace velmora {
 
 namespace {
 
-// The face search: first on a frame reduced to 35 %, which finds faces from about 57 px wide up;
+// The face search: first on a frame reduced to 30 %, which finds faces from about 67 px wide up;
 // only when that finds none, once more at 50 % for faces down to 40 px.
-constexpr double kFirstScale = 0.35;
+constexpr double kFirstScale = 0.3;
 constexpr double kSmallFaceScale = 0.5;
 constexpr int kSmallFaceMaxWindow = 30;
-constexpr double kScaleStep = 1.2;
-constexpr int kMinNeighbours = 2;
+constexpr double kScaleStep = 1.25;
+constexpr int kMinNeighbours = 1;
 // Each face is examined at this size.
 constexpr int kFaceSide = 64;
 // A region "shows structure" when this share of its pixels has a vertical gradient above the
