@@ -6,6 +6,7 @@
 #include "support/logging/Log.h"
 #include "util/CaptureImages.h"
 #include "util/UtilTools.h"
+#include "util/facecheck/OpenCvFaceDetector.h"
 
 namespace velmora {
 
@@ -37,6 +38,12 @@ ExamProctoring::ExamProctoring(std::unique_ptr<CaptureUploads> uploads, std::sha
                                QObject* parent)
     : QObject(parent), m_uploads(std::move(uploads)), m_detector(std::move(detector))
 {
+}
+
+std::unique_ptr<ExamProctoring> ExamProctoring::create(QObject* parent)
+{
+    return std::make_unique<ExamProctoring>(std::make_unique<CaptureUploads>(), std::make_shared<OpenCvFaceDetector>(),
+                                            parent);
 }
 
 ExamProctoring::~ExamProctoring()

@@ -27,6 +27,9 @@ public:
                    QObject* parent = nullptr);
     ~ExamProctoring() override;
 
+    // The production captures: reports on their own HTTP client, faces by OpenCV's cascades.
+    static std::unique_ptr<ExamProctoring> create(QObject* parent = nullptr);
+
     void startUploadPump() override;
     void startFaceChecks(LocalFrameSource* frames) override;
     void startScreenshots() override;
