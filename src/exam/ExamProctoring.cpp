@@ -61,6 +61,11 @@ void ExamProctoring::startFaceChecks(LocalFrameSource* frames)
 {
     if (m_faceChecks.isActive() || !m_detector)
         return;
+    // A detector that cannot see faces would take every check as bad and accuse the examinee.
+    if (!m_detector->isReady()) {
+        VLOG_ERROR(QStringLiteral("face check not started: the face detector is not ready"));
+        return;
+    }
     m_frames = frames;
     checkFace();
     m_faceChecks = Scheduler::shared().every(kFaceCheckInterval, this, [this] { checkFace(); });

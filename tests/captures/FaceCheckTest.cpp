@@ -210,6 +210,17 @@ TEST_F(ExamProctoringTest, OneCheckInFlightAndNoFrameCountsNothing)
     EXPECT_EQ(executor.held.size(), 1u);
 }
 
+TEST_F(ExamProctoringTest, NoFaceChecksWithoutAWorkingDetector)
+{
+    detector->ready = false;
+    frames.frame = QImage(640, 480, QImage::Format_RGB32);
+    proctoring->startFaceChecks(&frames);
+    time.scheduler.advance(10s);
+    executor.runAll();
+    EXPECT_EQ(detector->calls, 0);
+    EXPECT_EQ(proctoring->uploads().waiting(), 0);
+}
+
 TEST_F(ExamProctoringTest, ScreenshotEverySixtySecondsAt1440)
 {
     screen.desktop = QImage(1920, 1080, QImage::Format_RGB32);

@@ -19,6 +19,8 @@ class FaceDetector {
 public:
     virtual ~FaceDetector() = default;
     virtual QList<FaceFeature> featuresInImage(const QImage& image) = 0;
+    // Whether it can find faces at all (its models loaded).
+    virtual bool isReady() const { return true; }
 };
 
 }  // namespace velmora

@@ -21,7 +21,9 @@ public:
         std::lock_guard lock(m_mutex);
         m_faces = std::move(faces);
     }
+    bool isReady() const override { return ready; }
     std::atomic<int> calls{0};
+    bool ready = true;
 
 private:
     std::mutex m_mutex;

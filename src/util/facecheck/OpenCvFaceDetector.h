@@ -22,7 +22,7 @@ public:
     OpenCvFaceDetector& operator=(const OpenCvFaceDetector&) = delete;
 
     // Whether both cascades loaded; without them every picture shows no face.
-    bool isReady() const;
+    bool isReady() const override;
     QList<FaceFeature> featuresInImage(const QImage& image) override;
 
 private:
