@@ -13,11 +13,14 @@
 #include "platform/processkill/LinuxProcessTerminator.h"
 #include "platform/relaunch/ProcessRelauncher.h"
 #include "platform/screencapture/QtScreenCapture.h"
+#include "platform/screencapture/XcbScreenCapture.h"
 #include "platform/settingspane/LoggingSettingsPaneOpener.h"
 #include "platform/singleinstance/SingleInstance.h"
 #include "platform/termination/TerminationSignals.h"
 #include "platform/virtualmachine/LinuxVirtualMachineProbe.h"
 #include "platform/windows/X11WindowList.h"
+
+#include <QGuiApplication>
 
 namespace velmora {
 
@@ -58,6 +61,9 @@ std::unique_ptr<platform::ProcessTerminator> LinuxPlatform::processTerminator()
 
 std::unique_ptr<platform::ScreenCapture> LinuxPlatform::screenCapture()
 {
+    // On X11 the root window is read over a connection of our own, off the main thread.
+    if (QGuiApplication::platformName() == QLatin1String("xcb"))
+        return std::make_unique<platform::XcbScreenCapture>();
     return std::make_unique<platform::QtScreenCapture>();
 }
 

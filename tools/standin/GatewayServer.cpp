@@ -5,6 +5,7 @@
 #include "ExamPageFiles.h"
 
 #include "Recorder.h"
+#include "ScreenshotReports.h"
 #include "SessionTokens.h"
 #include "StandinLog.h"
 
@@ -110,6 +111,11 @@ void GatewayServer::addRoutes()
          [this](const Call& call) { return report(call, QStringLiteral("event")); }},
         {QStringLiteral("examinee/web/examinee/log"), Method::Post, SignForm::Full, true,
          [this](const Call& call) { return report(call, QStringLiteral("behaviour")); }},
+        {QStringLiteral("examinee/web/examinee/save/screenshots"), Method::Post, SignForm::Full, true,
+         [this](const Call& call) {
+             const ScreenshotReportAnswer answer = recordScreenshotReport(call.body, m_recorder);
+             return Answer{answer.reply, answer.note};
+         }},
         {QStringLiteral("examinee/api/cos/auth"), Method::Get, SignForm::Full, true, fixed(m_scenario.storage)},
         {QStringLiteral("examinee/api/websocket/auth"), Method::Get, SignForm::Full, true,
          [this](const Call& call) { return channelLogin(call); }},

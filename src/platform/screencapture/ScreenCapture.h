@@ -11,8 +11,10 @@ class ScreenCapture {
 public:
     virtual ~ScreenCapture() = default;
     // Everything on screen across the whole desktop (all screens); a null image when nothing can be
-    // captured. Main thread only: the screens belong to the GUI application.
+    // captured. On the main thread, unless capturesOffMainThread().
     virtual QImage captureDesktop() const = 0;
+    // Whether captureDesktop() may run on any thread.
+    virtual bool capturesOffMainThread() const { return false; }
 
     static ScreenCapture& shared() { return ServiceSlot<ScreenCapture>::get(); }
     // Puts a stand-in (not owned) in place of the one the services made; nullptr takes it out.
