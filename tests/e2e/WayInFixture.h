@@ -40,6 +40,7 @@
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
+#include <QFileInfo>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QMouseEvent>
@@ -163,6 +164,12 @@ inline void saveScreen(const QString& name)
     EXPECT_TRUE(shot.save(screenshotPath(name))) << screenshotPath(name).toStdString();
 }
 
+// A scenario file of the stand-in's own, by name.
+inline QString standinScenario(const QString& name)
+{
+    return QFileInfo(QStringLiteral(VELMORA_STANDIN_SAMPLE_SCENARIO)).dir().filePath(name);
+}
+
 inline QString rowsOf(const CheckViewController& page)
 {
     QStringList rows;
@@ -205,8 +212,7 @@ protected:
     void startStandin()
     {
         QString error;
-        auto scenario = standin::Scenario::load(QStringLiteral(VELMORA_STANDIN_SAMPLE_SCENARIO),
-                                                QDateTime::currentMSecsSinceEpoch(), &error);
+        auto scenario = standin::Scenario::load(scenarioFile, QDateTime::currentMSecsSinceEpoch(), &error);
         ASSERT_TRUE(scenario) << error.toStdString();
         standin::Standin::Settings settings{*scenario, kSalt, 0, 0, dir.filePath(QStringLiteral("state")),
                                             dir.filePath(QStringLiteral("control.sock"))};
@@ -217,7 +223,8 @@ protected:
 
         const QString configPath = dir.filePath(QStringLiteral("deployment.json"));
         ASSERT_TRUE(standin::writeDeploymentFile(
-            configPath, standin::DeploymentValues{server->httpPort(), server->wsPort(), kSalt, {}, {}, {}}, &error))
+            configPath, standin::DeploymentValues{server->httpPort(), server->wsPort(), kSalt, {}, {}, storageTemplate},
+            &error))
             << error.toStdString();
         const auto config = DeploymentConfig::load(configPath, &error);
         ASSERT_TRUE(config) << error.toStdString();
@@ -276,6 +283,10 @@ protected:
         }
         return all;
     }
+
+    // What the stand-in plays and where uploads go; a test sets them before this fixture's SetUp.
+    QString scenarioFile = QStringLiteral(VELMORA_STANDIN_SAMPLE_SCENARIO);
+    QString storageTemplate;
 
     QTemporaryDir dir;
     std::optional<ScopedEnv> dataHome;
