@@ -8,7 +8,8 @@
 namespace velmora {
 
 // The room's buttons: title and background colours at alphas normal 1, hover 0.9, selected 0.5,
-// pressed 1; border colours at hover 1, normal 0.9, pressed 0.5, selected 1; one corner radius.
+// pressed 1; border colours at hover 1, normal 0.9, pressed 0.5, selected 1; one corner radius;
+// enabled.
 inline void styleRoomButton(ThreeStateButton* button, std::optional<QColor> title, std::optional<QColor> background,
                             std::optional<QColor> border, double radius)
 {
@@ -35,6 +36,7 @@ inline void styleRoomButton(ThreeStateButton* button, std::optional<QColor> titl
     button->setCornerSelectedRadius(radius);
     button->setCanSelected(false);
     button->setHasBorder(true);
+    button->setEnabled(true);
 }
 
 }  // namespace velmora
