@@ -21,7 +21,7 @@ struct WebRtcPeer::State {
     std::unique_ptr<MediaPipeline> pipeline;
     GstElement* webrtc = nullptr;
     QString audioSink;
-    std::atomic<int> padsWithoutData{0};
+    std::atomic<int> padsWithoutData{0};  // tracks whose format is not known yet
     std::atomic<bool> offered{false};
     // Held while a callback runs, and by the destructor before the pipeline stops, so no callback
     // outlives the object.
@@ -124,10 +124,18 @@ void createOffer(State* state)
     g_signal_emit_by_name(state->webrtc, "create-offer", nullptr, promise);
 }
 
-// The offer waits until data has passed every track: only then do the tracks' formats carry the
-// stream ids the gateway needs to accept the packets.
-GstPadProbeReturn firstData(GstPad*, GstPadProbeInfo*, gpointer data)
+// The offer waits until every track has its format: only a format with the stream id (ssrc)
+// gives the gateway what it needs to accept the packets. Data itself is held back by webrtcbin
+// until the tracks are negotiated, so the format event is what to wait for.
+GstPadProbeReturn formatKnown(GstPad*, GstPadProbeInfo* info, gpointer data)
 {
+    GstEvent* event = GST_PAD_PROBE_INFO_EVENT(info);
+    if (GST_EVENT_TYPE(event) != GST_EVENT_CAPS)
+        return GST_PAD_PROBE_OK;
+    GstCaps* caps = nullptr;
+    gst_event_parse_caps(event, &caps);
+    if (!caps || !gst_structure_has_field(gst_caps_get_structure(caps, 0), "ssrc"))
+        return GST_PAD_PROBE_OK;
     auto* state = static_cast<State*>(data);
     if (--state->padsWithoutData == 0)
         createOffer(state);
@@ -306,7 +314,7 @@ std::unique_ptr<WebRtcPeer> WebRtcPeer::publisher(const PublishSettings& setting
     gst_iterator_free(pads);
     state->padsWithoutData = static_cast<int>(sinkPads.size());
     for (GstPad* pad : sinkPads)
-        gst_pad_add_probe(pad, GST_PAD_PROBE_TYPE_BUFFER, &firstData, raw, nullptr);
+        gst_pad_add_probe(pad, GST_PAD_PROBE_TYPE_EVENT_DOWNSTREAM, &formatKnown, raw, nullptr);
     if (!state->pipeline->play())
         return nullptr;
     return std::unique_ptr<WebRtcPeer>(new WebRtcPeer(std::move(state)));
@@ -320,7 +328,9 @@ std::unique_ptr<WebRtcPeer> WebRtcPeer::subscriber(const QString& audioSink, Cal
     state->callbacks = std::move(callbacks);
     state->audioSink = audioSink;
     State* raw = state.get();
-    state->pipeline = MediaPipeline::parse(QStringLiteral("webrtcbin name=webrtc bundle-policy=max-bundle"), errorsOf(raw));
+    // An idle second element: a description of one element would make no pipeline around it.
+    state->pipeline = MediaPipeline::parse(
+        QStringLiteral("webrtcbin name=webrtc bundle-policy=max-bundle appsrc name=idle ! fakesink async=false"), errorsOf(raw));
     if (!state->pipeline)
         return nullptr;
     state->webrtc = state->pipeline->element("webrtc");
