@@ -4,7 +4,8 @@
 #include "app/HandOverRelauncher.h"
 #include "app/PlatformBackends.h"
 #include "exam/ExamWindowLauncher.h"
-#include "exam/LoggingExamFeatures.h"
+#include "exam/ClientExamFeatures.h"
+#include "platform/rtc/RtcEngine.h"
 #include "login/LoginWindowController.h"
 #include "login/FirstCheckWindowController.h"
 #include "platform/activation/AppActivator.h"
@@ -88,7 +89,8 @@ void ClientRoot::start(const QStringList& urls)
     });
     // The login window observes the version reply, so it exists before the launch sequence asks.
     m_browser = m_backends.urlOpener();
-    m_examFeatures = std::make_unique<LoggingExamFeatures>();
+    m_examFeatures = std::make_unique<ClientExamFeatures>([this] { return m_backends.rtcEngine(); },
+                                                          [&delegate] { return delegate.rtmModel(); });
     m_examWindows = std::make_unique<ExamWindowLauncher>(*m_examFeatures, &delegate);
     m_deviceCheck = std::make_unique<FirstCheckWindowController>(*m_examWindows);
     m_deviceCheck->setHost(&delegate);

@@ -12,6 +12,7 @@
 #include "platform/processes/FakeProcessList.h"
 #include "platform/processkill/FakeProcessTerminator.h"
 #include "platform/relaunch/FakeRelauncher.h"
+#include "platform/rtc/FakeRtcEngine.h"
 #include "platform/screencapture/FakeScreenCapture.h"
 #include "platform/settingspane/FakeSettingsPaneOpener.h"
 #include "platform/singleinstance/FakeRunningInstance.h"
@@ -86,6 +87,11 @@ std::unique_ptr<platform::PermissionService> FakePlatform::permissionService()
 std::unique_ptr<platform::DisplaySleep> FakePlatform::displaySleep()
 {
     return made(screenSaver);
+}
+
+std::unique_ptr<platform::RtcEngine> FakePlatform::rtcEngine()
+{
+    return made(rtc);
 }
 
 std::unique_ptr<platform::RunningInstance> FakePlatform::runningInstance()

@@ -14,6 +14,7 @@ class FakeScreenCapture;
 class FakeDeviceManager;
 class FakePermissionService;
 class FakeDisplaySleep;
+class FakeRtcEngine;
 class FakeAppActivator;
 class FakeKioskLock;
 class FakeRelauncher;
@@ -40,6 +41,7 @@ public:
     std::unique_ptr<platform::DeviceManager> deviceManager() override;
     std::unique_ptr<platform::PermissionService> permissionService() override;
     std::unique_ptr<platform::DisplaySleep> displaySleep() override;
+    std::unique_ptr<platform::RtcEngine> rtcEngine() override;
     std::unique_ptr<platform::RunningInstance> runningInstance() override;
     std::unique_ptr<platform::KioskLock> kioskLock() override;
     std::unique_ptr<platform::AppActivator> appActivator() override;
@@ -62,6 +64,7 @@ public:
     platform::FakeDeviceManager* devices = nullptr;
     platform::FakePermissionService* permissions = nullptr;
     platform::FakeDisplaySleep* screenSaver = nullptr;
+    platform::FakeRtcEngine* rtc = nullptr;  // the last one made
     platform::FakeRunningInstance* instance = nullptr;
     platform::FakeKioskLock* kiosk = nullptr;
     platform::FakeAppActivator* activator = nullptr;

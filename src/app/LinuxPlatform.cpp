@@ -12,6 +12,7 @@
 #include "platform/processes/LinuxProcessList.h"
 #include "platform/processkill/LinuxProcessTerminator.h"
 #include "platform/relaunch/ProcessRelauncher.h"
+#include "platform/rtc/JanusRtcEngine.h"
 #include "platform/screencapture/QtScreenCapture.h"
 #include "platform/screencapture/XcbScreenCapture.h"
 #include "platform/settingspane/LoggingSettingsPaneOpener.h"
@@ -20,7 +21,10 @@
 #include "platform/virtualmachine/LinuxVirtualMachineProbe.h"
 #include "platform/windows/X11WindowList.h"
 
+#include "runtime/DeploymentConfig.h"
+
 #include <QGuiApplication>
+#include <QUrl>
 
 namespace velmora {
 
@@ -80,6 +84,12 @@ std::unique_ptr<platform::PermissionService> LinuxPlatform::permissionService()
 std::unique_ptr<platform::DisplaySleep> LinuxPlatform::displaySleep()
 {
     return std::make_unique<platform::DBusDisplaySleep>();
+}
+
+std::unique_ptr<platform::RtcEngine> LinuxPlatform::rtcEngine()
+{
+    return std::make_unique<platform::JanusRtcEngine>(
+        platform::JanusEngineOptions{.server = QUrl(DeploymentConfig::current().mediaServer)});
 }
 
 std::unique_ptr<platform::RunningInstance> LinuxPlatform::runningInstance()

@@ -18,6 +18,7 @@ public:
     std::unique_ptr<platform::DeviceManager> deviceManager() override;
     std::unique_ptr<platform::PermissionService> permissionService() override;
     std::unique_ptr<platform::DisplaySleep> displaySleep() override;
+    std::unique_ptr<platform::RtcEngine> rtcEngine() override;
     std::unique_ptr<platform::RunningInstance> runningInstance() override;
     std::unique_ptr<platform::KioskLock> kioskLock() override;
     std::unique_ptr<platform::AppActivator> appActivator() override;

@@ -21,6 +21,7 @@ class UrlOpener;
 class DeviceManager;
 class PermissionService;
 class DisplaySleep;
+class RtcEngine;
 }  // namespace velmora::platform
 
 namespace velmora {
@@ -43,6 +44,8 @@ public:
     virtual std::unique_ptr<platform::DeviceManager> deviceManager() = 0;
     virtual std::unique_ptr<platform::PermissionService> permissionService() = 0;
     virtual std::unique_ptr<platform::DisplaySleep> displaySleep() = 0;
+    // A new audio/video room client; the exam page makes one for each time it enters the room.
+    virtual std::unique_ptr<platform::RtcEngine> rtcEngine() = 0;
 
     // What the composition root hands to its parts.
     virtual std::unique_ptr<platform::RunningInstance> runningInstance() = 0;

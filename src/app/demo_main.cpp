@@ -1,10 +1,15 @@
 #include "app/ClientMain.h"
 #include "app/LinuxPlatform.h"
+#include "platform/devices/DeviceLister.h"
 #include "platform/devices/LinuxDeviceManager.h"
 #include "platform/diskspace/FakeDiskSpace.h"
 #include "platform/displays/FakeDisplayList.h"
 #include "platform/processes/FakeProcessList.h"
+#include "platform/rtc/JanusRtcEngine.h"
 #include "platform/virtualmachine/FakeVirtualMachineProbe.h"
+#include "runtime/DeploymentConfig.h"
+
+#include <QUrl>
 
 namespace {
 
@@ -34,6 +39,18 @@ public:
     {
         return std::make_unique<velmora::platform::LinuxDeviceManager>(
             velmora::platform::LinuxDeviceManager::Options{.standInDevices = true});
+    }
+    // The room publishes the same stand-ins where the machine has no camera or microphone.
+    std::unique_ptr<velmora::platform::RtcEngine> rtcEngine() override
+    {
+        using velmora::platform::MediaDeviceType;
+        velmora::platform::JanusEngineOptions options{
+            .server = QUrl(velmora::DeploymentConfig::current().mediaServer)};
+        if (velmora::platform::listMediaDevices(MediaDeviceType::Camera).isEmpty())
+            options.videoSource = QStringLiteral("videotestsrc is-live=true");
+        if (velmora::platform::listMediaDevices(MediaDeviceType::Microphone).isEmpty())
+            options.audioSource = QStringLiteral("audiotestsrc is-live=true wave=sine volume=0.2");
+        return std::make_unique<velmora::platform::JanusRtcEngine>(options);
     }
 };
 

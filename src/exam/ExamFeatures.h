@@ -2,10 +2,12 @@
 
 #include "models/ExamBaseModel.h"
 #include "models/ExamBasePapersModel.h"
+#include "models/RTMModel.h"
 #include "models/TRTCModel.h"
 
 #include <QImage>
 
+#include <functional>
 #include <memory>
 
 class QWidget;
@@ -20,6 +22,8 @@ struct ExamPageContext {
     std::shared_ptr<TRTCModel> room;  // filled by the room when it fetches its credentials
     QWidget* page = nullptr;          // the exam page itself (sheets, overlays)
     QWidget* sideArea = nullptr;      // column beside the exam web page for the room's views
+    // The messaging login as it is now (help requests name the examinee by it); may answer null.
+    std::function<std::shared_ptr<RTMModel>()> messaging;
 };
 
 // The newest local camera frame, for the face-presence checks. Empty when there is none yet.

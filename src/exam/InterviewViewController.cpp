@@ -155,7 +155,7 @@ void InterviewViewController::viewDidLoad()
         QStringLiteral("user_recevied_message_interview"),
         [this](const Notification& notification) { user_recevied_message(notification); }, this));
 
-    const ExamPageContext context{m_examModel, m_paperModel, m_trtcModel, this, m_sideArea};
+    const ExamPageContext context{m_examModel, m_paperModel, m_trtcModel, this, m_sideArea, {}};
     m_room = m_features.createRoom(context);
     m_captures = m_features.createCaptures(context);
     if (isOn(info.firstMonitor) || isOn(info.secondMonitor))

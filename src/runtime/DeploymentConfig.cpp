@@ -71,6 +71,7 @@ std::optional<DeploymentConfig> DeploymentConfig::load(const QString& path, QStr
         {"examPageHost", &config.examPageHost},
         {"downloadHost", &config.downloadHost},
         {"storageEndpointTemplate", &config.storageEndpointTemplate},
+        {"mediaServer", &config.mediaServer},
     };
     for (const auto& [key, target] : texts) {
         const QJsonValue value = o.value(QLatin1String(key));

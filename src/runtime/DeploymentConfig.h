@@ -16,6 +16,7 @@ struct DeploymentConfig {
     QString examPageHost;             // origin of the exam page, e.g. https://exam.example
     QString downloadHost;             // where the upgrade sheet sends the examinee
     QString storageEndpointTemplate;  // e.g. https://{bucket}.cos.{region}.example
+    QString mediaServer;              // WebSocket address of the audio/video room's gateway
 
     // Reads a configuration file: a regular file of JSON text, at most 1 MiB. The error text names
     // the file, what is wrong and the key concerned.

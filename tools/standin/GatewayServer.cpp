@@ -83,6 +83,12 @@ quint16 GatewayServer::listen(quint16 port)
     return m_port;
 }
 
+void GatewayServer::serveRoomCredentials(std::function<QJsonObject()> data)
+{
+    m_routes.push_back({QStringLiteral("examinee/api/trtc/auth"), Method::Get, SignForm::Full, true,
+                        [data = std::move(data)](const Call&) { return Answer{success(data()), QStringLiteral("room token")}; }});
+}
+
 void GatewayServer::addRoutes()
 {
     const auto fixed = [](QJsonValue data) {

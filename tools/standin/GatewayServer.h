@@ -37,6 +37,8 @@ public:
     // Listens on 127.0.0.1 (0 picks a free port); the port, or 0 when it cannot listen.
     quint16 listen(quint16 port);
     quint16 port() const { return m_port; }
+    // Answers the room credentials (signed, after a login) with data made per request.
+    void serveRoomCredentials(std::function<QJsonObject()> data);
 
     enum class Method { Get, Post };
     struct Call {

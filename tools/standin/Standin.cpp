@@ -3,6 +3,7 @@
 #include "ControlServer.h"
 #include "FaceCheckEndpoints.h"
 #include "GatewayServer.h"
+#include "MediaRoomHost.h"
 #include "MessagingServer.h"
 
 #include <utility>
@@ -33,6 +34,14 @@ bool Standin::start(QString* error)
     };
     if (!m_recorder.prepare(error))
         return false;
+    if (m_settings.mediaRoom) {
+        m_media = std::make_unique<MediaRoomHost>(
+            m_settings.scenario.replies.value(QStringLiteral("examinee/api/trtc/auth")).value(QStringLiteral("data")).toObject(),
+            m_settings.stateDir);
+        if (!m_media->start(error))
+            return false;
+        m_gateway->serveRoomCredentials([media = m_media.get()] { return media->credentials(); });
+    }
     if (m_gateway->listen(m_settings.httpPort) == 0)
         return fail(QStringLiteral("cannot listen on 127.0.0.1:%1 (gateway)").arg(m_settings.httpPort));
     if (m_messaging->listen(m_settings.wsPort) == 0)

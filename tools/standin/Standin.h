@@ -16,6 +16,7 @@ class ControlServer;
 class FaceCheckEndpoints;
 class GatewayServer;
 class MessagingServer;
+class MediaRoomHost;
 
 // The whole stand-in: gateway, messaging channel and control socket over one scenario and salt.
 class Standin : public QObject {
@@ -28,6 +29,7 @@ public:
         quint16 wsPort = 0;     // 0: a free port
         QString stateDir;       // empty: nothing recorded
         QString controlSocket;  // empty: ControlServer::socketPathFor(http port)
+        bool mediaRoom = false;  // run the audio/video room (needs scripts/in-media-netns)
     };
 
     explicit Standin(Settings settings, StandinLog log = StandinLog(), QObject* parent = nullptr);
@@ -42,6 +44,8 @@ public:
     const Scenario& scenario() const { return m_settings.scenario; }
     MessagingServer& messaging() { return *m_messaging; }
     FaceCheckEndpoints& faceCheck() { return *m_faceCheck; }
+    // Null unless the room runs.
+    MediaRoomHost* media() const { return m_media.get(); }
 
 private:
     Settings m_settings;
@@ -53,6 +57,7 @@ private:
     std::unique_ptr<GatewayServer> m_gateway;
     std::unique_ptr<MessagingServer> m_messaging;
     std::unique_ptr<ControlServer> m_control;
+    std::unique_ptr<MediaRoomHost> m_media;
 };
 
 }  // namespace velmora::standin

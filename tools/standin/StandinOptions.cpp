@@ -35,8 +35,9 @@ std::optional<StandinOptions> StandinOptions::parse(const QStringList& arguments
     const QCommandLineOption stateDir(QStringLiteral("state-dir"), QStringLiteral("Folder for the record of reports and channel frames."), QStringLiteral("DIR"));
     const QCommandLineOption sendCommand(QStringLiteral("send-command"), QStringLiteral("Send an invigilator command (JSON text or file) to a running stand-in."), QStringLiteral("FILE_OR_JSON"));
     const QCommandLineOption controlPort(QStringLiteral("control-port"), QStringLiteral("With --send-command: the http port the running stand-in printed."), QStringLiteral("N"));
+    const QCommandLineOption mediaRoom(QStringLiteral("media-room"), QStringLiteral("Run the audio/video room on a Janus gateway of its own (root, through scripts/in-media-netns)."));
     parser.addOptions({help, scenario, httpPort, wsPort, saltFile, salt, writeConfig, storageTemplate, stateDir,
-                       sendCommand, controlPort});
+                       sendCommand, controlPort, mediaRoom});
 
     const auto fail = [error](const QString& why) -> std::optional<StandinOptions> {
         if (error)
@@ -71,6 +72,7 @@ std::optional<StandinOptions> StandinOptions::parse(const QStringList& arguments
     options.storageTemplateSet = parser.isSet(storageTemplate);
     options.storageTemplate = parser.value(storageTemplate);
     options.stateDir = parser.value(stateDir);
+    options.mediaRoom = parser.isSet(mediaRoom);
 
     if (parser.isSet(sendCommand)) {
         options.sendCommand = parser.value(sendCommand);

@@ -21,6 +21,7 @@ struct StandinOptions {
     QString storageTemplate;
     bool storageTemplateSet = false;
     QString stateDir;
+    bool mediaRoom = false;
 
     // Sender mode: send one command to the stand-in whose gateway is on controlPort.
     QString sendCommand;

@@ -6,6 +6,7 @@
 #include "ControlServer.h"
 #include "DeploymentWriter.h"
 #include "QuitOnSignal.h"
+#include "MediaRoomHost.h"
 #include "Standin.h"
 #include "StandinOptions.h"
 
@@ -78,7 +79,8 @@ int main(int argc, char* argv[])
     if (options->salt.isEmpty() && options->saltFile.isEmpty())
         std::fprintf(stderr, "standin: no salt given, using a random one (--write-config carries it to the client)\n");
 
-    Standin::Settings settings{*scenario, *salt, options->httpPort, options->wsPort, options->stateDir, QString()};
+    Standin::Settings settings{*scenario, *salt, options->httpPort, options->wsPort, options->stateDir, QString(),
+                               options->mediaRoom};
     const QuitOnSignal quitOnSignal;
     Standin standin(settings);
     if (!standin.start(&error))
@@ -95,6 +97,9 @@ int main(int argc, char* argv[])
         if (!writeDeploymentFile(options->writeConfig, values, &error))
             return failWith(error);
     }
+    if (const MediaRoomHost* media = standin.media())
+        std::fprintf(stderr, "standin: media room %s at %s\n", qPrintable(media->roomId()),
+                     qPrintable(media->serverUrl().toString()));
     printLine(QStringLiteral("standin: http=%1 ws=%2").arg(standin.httpPort()).arg(standin.wsPort()).toUtf8());
     return app.exec();
 }

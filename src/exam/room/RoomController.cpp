@@ -1,0 +1,510 @@
+#include "exam/room/RoomController.h"
+
+#include "models/ExamBaseInfoModel.h"
+#include "network/gateway/NetRequestClass.h"
+#include "runtime/JsonRead.h"
+#include "runtime/Scheduler.h"
+#include "support/ConvertString.h"
+#include "support/SystemCacheTools.h"
+#include "util/UtilTools.h"
+
+#include <QJsonDocument>
+#include <QPointer>
+
+#include <algorithm>
+
+using namespace std::chrono_literals;
+
+namespace velmora {
+namespace {
+
+const QString kCredentialsPath = QStringLiteral("examinee/api/trtc/auth");
+const QString kPairingPath = QStringLiteral("examinee/2view/authurl");
+constexpr Duration kFirstCredentialsRetry = 1s;
+constexpr Duration kLastCredentialsRetry = 30s;
+constexpr Duration kWatermarkDelay = 100ms;
+constexpr Duration kWatermarkInterval = 800ms;
+constexpr Duration kPairingRenewal = 240s;
+constexpr Duration kPairingRetry = 1s;
+constexpr Duration kConnectDelay = 1s;
+constexpr double kQrSize = 188;
+
+QString compact(const QJsonObject& object)
+{
+    return QString::fromUtf8(QJsonDocument(object).toJson(QJsonDocument::Compact));
+}
+
+// A value of the frame as it came; an absent one goes as an empty text.
+QJsonValue carried(const QJsonObject& object, const QString& key)
+{
+    const QJsonValue value = object.value(key);
+    return value.isUndefined() || value.isNull() ? QJsonValue(QString()) : value;
+}
+
+}  // namespace
+
+RoomController::RoomController(ExamPageContext context, EngineFactory engineFactory, QObject* parent)
+    : QObject(parent),
+      m_context(std::move(context)),
+      m_engineFactory(std::move(engineFactory)),
+      m_trtcModel(m_context.room),
+      m_hand({m_context.messaging, [this] { return m_trtcModel; }}, [this](bool raised) { showRaiseHand(raised); })
+{
+    m_state.previewShown = firstMonitor() == QStringLiteral("1");
+    m_state.redShown = secondMonitor() == QStringLiteral("1");
+    m_state.handShown = helpEnabled();
+
+    NotificationCenter& center = NotificationCenter::defaultCenter();
+    m_hangUpObserver = center.addObserver(QStringLiteral("user_hang_up"), [this](const Notification&) { userHangUp(); }, this);
+    m_hideFourObserver = center.addObserver(QStringLiteral("hideFourView"), [this](const Notification&) { hideFourView(); }, this);
+    m_refreshObserver = center.addObserver(QStringLiteral("refreshQrClick"), [this](const Notification&) { initData(); }, this);
+    m_messageObserver = center.addObserver(
+        QStringLiteral("user_recevied_message_interview"),
+        [this](const Notification& n) {
+            const QJsonObject frame = ConvertString::toArrayOrNSDictionary(n.object.toString().toUtf8()).toObject();
+            if (frame.value(QStringLiteral("method")).toString() != QStringLiteral("p2p"))
+                return;
+            const QJsonObject playload = frame.value(QStringLiteral("playload")).toObject();
+            if (playload.value(QStringLiteral("cmd")).toString() == QStringLiteral("linkmic"))
+                linkMicRequested(frame);
+        },
+        this);
+}
+
+RoomController::~RoomController()
+{
+    if (m_engine) {
+        // The media thread must not reach this object once it is going.
+        m_engine->setLocalFrameSink({});
+        m_engine->disconnect(this);
+    }
+}
+
+QString RoomController::firstMonitor() const
+{
+    const auto& info = m_context.exam ? m_context.exam->examInfoModel : nullptr;
+    return info ? info->firstMonitor : QString();
+}
+
+QString RoomController::secondMonitor() const
+{
+    const auto& info = m_context.exam ? m_context.exam->examInfoModel : nullptr;
+    return info ? info->secondMonitor : QString();
+}
+
+bool RoomController::helpEnabled() const
+{
+    const auto& info = m_context.exam ? m_context.exam->examInfoModel : nullptr;
+    return !info || info->enableHelp != QStringLiteral("0");
+}
+
+// --- credentials and entry ---
+
+void RoomController::initTrtc()
+{
+    if (m_ended)
+        return;
+    fetchCredentials();
+}
+
+void RoomController::fetchCredentials()
+{
+    const QPointer<RoomController> self(this);
+    UtilTools::getTimestamp([self](const QString& t) {
+        if (!self || self->m_ended)
+            return;
+        NetRequestClass::NetRequestGET(
+            UtilTools::formatUrl(kCredentialsPath, {{QStringLiteral("t"), t}}), {},
+            [self](const QJsonValue& reply) {
+                if (self && !self->m_ended)
+                    self->credentialsReplied(reply.toObject());
+            },
+            {},
+            [self](const NetError&) {
+                if (self && !self->m_ended)
+                    self->credentialsFailed();
+            });
+    });
+}
+
+void RoomController::credentialsFailed()
+{
+    // Retried without end, but spaced out so a gateway that is down is not hammered.
+    Duration delay = kFirstCredentialsRetry;
+    for (int i = 0; i < m_credentialFailures && delay < kLastCredentialsRetry; ++i)
+        delay *= 2;
+    delay = std::min(delay, kLastCredentialsRetry);
+    ++m_credentialFailures;
+    m_credentialsRetry = Scheduler::shared().after(delay, this, [this] { fetchCredentials(); });
+}
+
+void RoomController::credentialsReplied(const QJsonObject& reply)
+{
+    m_credentialFailures = 0;
+    if (json::integerOr(reply, QStringLiteral("code")) != 200) {
+        UtilTools::showOnlyText(reply.value(QStringLiteral("msg")).toString());
+        return;
+    }
+    const std::shared_ptr<TRTCModel> model = TRTCModel::modelWithDict(reply.value(QStringLiteral("data")).toObject());
+    if (!model->roomId.isEmpty())
+        SystemCacheTools::saveUserDefaultInforByValue(model->roomId, QStringLiteral("roomId"));
+    // The page holds the same model object; it sees the new credentials through it.
+    if (m_trtcModel)
+        *m_trtcModel = *model;
+    else
+        m_trtcModel = model;
+    if (!m_engine) {
+        m_engine = m_engineFactory();
+        if (!m_engine)
+            return;
+        connectEngine();
+    }
+    enterRoom();
+}
+
+void RoomController::connectEngine()
+{
+    platform::RtcEngine* engine = m_engine.get();
+    connect(engine, &platform::RtcEngine::leftRoom, this, [this] { userHangUp(); });
+    connect(engine, &platform::RtcEngine::remoteUserEntered, this, &RoomController::remoteUserEntered);
+    connect(engine, &platform::RtcEngine::remoteUserLeft, this, &RoomController::remoteUserLeft);
+    connect(engine, &platform::RtcEngine::userVideoAvailable, this, &RoomController::userVideoAvailable);
+    connect(engine, &platform::RtcEngine::userAudioAvailable, this, &RoomController::userAudioAvailable);
+    connect(engine, &platform::RtcEngine::localPreviewFrame, this, &RoomController::localPreviewFrame);
+    connect(engine, &platform::RtcEngine::remoteVideoFrame, this, [this](const QString& userId, const QImage& frame) {
+        if (!m_jiankaoId.isEmpty() && userId == m_jiankaoId)
+            Q_EMIT linkVideoFrame(frame);
+    });
+}
+
+void RoomController::enterRoom()
+{
+    m_engine->enterRoom({static_cast<quint32>(m_trtcModel->trtc_sdkappid), m_trtcModel->channelId,
+                         m_trtcModel->user_id, m_trtcModel->trtc_sign});
+    if (firstMonitor() == QStringLiteral("0")) {
+        m_engine->muteLocalAudio(true);
+        m_engine->muteLocalVideo(true);
+        return;
+    }
+    startPublishing();
+}
+
+void RoomController::startPublishing()
+{
+    m_engine->muteLocalAudio(false);
+    m_engine->muteLocalVideo(false);
+    m_engine->setVideoEncoderParam({640, 360, 600, 15});
+    m_engine->startLocalAudio();
+    // Called on the media thread: the frame is only handed over to the main thread here.
+    m_engine->setLocalFrameSink([this](const QImage& frame) {
+        QMetaObject::invokeMethod(this, [this, frame] { m_aiimage = frame; }, Qt::QueuedConnection);
+    });
+    m_engine->startLocalPreview();
+    if (!m_watermarkTimer.isActive()) {
+        m_watermarkTimer = Scheduler::shared().after(kWatermarkDelay, this, [this] {
+            videoAddShuiyin();
+            m_watermarkTimer = Scheduler::shared().every(kWatermarkInterval, this, [this] { videoAddShuiyin(); });
+        });
+    }
+}
+
+QString RoomController::watermarkTitle(const QString& paperType, const QString& enableVideoWatermark,
+                                       const QString& watermarkContent, const QString& time)
+{
+    const QString kind = paperType == QStringLiteral("0") ? QStringLiteral("第一视角  正式考试")
+                                                          : QStringLiteral("第一视角  模拟考试");
+    if (enableVideoWatermark == QStringLiteral("1"))
+        return QStringLiteral("%1\n%2\n%3").arg(kind, watermarkContent, time);
+    return QStringLiteral("%1\n%2").arg(kind, time);
+}
+
+void RoomController::videoAddShuiyin()
+{
+    if (!m_engine)
+        return;
+    const auto& info = m_context.exam ? m_context.exam->examInfoModel : nullptr;
+    const QString title = watermarkTitle(m_context.paper ? m_context.paper->type : QString(),
+                                         info ? info->enableVideoWatermark : QString(),
+                                         m_context.exam ? m_context.exam->watermarkContent : QString(),
+                                         m_clock ? m_clock() : UtilTools::getCurrentTimes());
+    m_engine->setWatermark(UtilTools::shuiyin({{QStringLiteral("title"), title}}), QRectF(0, 0, 0.5, 0));
+}
+
+void RoomController::reJoinRTC()
+{
+    m_ended = true;
+    m_credentialsRetry.cancel();
+    m_watermarkTimer.cancel();
+    m_codeTimer.cancel();
+    m_connectTask.cancel();
+    if (!m_engine)
+        return;
+    m_engine->setLocalFrameSink({});
+    m_engine->disconnect(this);
+    m_engine->leaveRoom();
+    // Not deleted in place: the call may come from within one of the engine's own signals.
+    m_engine.release()->deleteLater();
+}
+
+// --- remote users ---
+
+std::shared_ptr<VideoSession> RoomController::fetchSessionOfUid(quint64 uid) const
+{
+    for (const auto& session : m_videoSessions) {
+        if (session->uid == uid)
+            return session;
+    }
+    return nullptr;
+}
+
+std::shared_ptr<VideoSession> RoomController::videoSessionOfUid(quint64 uid)
+{
+    if (auto existing = fetchSessionOfUid(uid))
+        return existing;
+    m_videoSessions.push_back(VideoSession::initWithUid(uid));
+    return m_videoSessions.back();
+}
+
+void RoomController::remoteUserEntered(const QString& userId)
+{
+    if (m_trtcModel && !m_trtcModel->secondId.isEmpty() && userId == m_trtcModel->secondId) {
+        secondCameraEntered();
+        return;
+    }
+    videoSessionOfUid(userId.toULongLong());
+}
+
+void RoomController::remoteUserLeft(const QString& userId)
+{
+    if (m_trtcModel && !m_trtcModel->secondId.isEmpty() && userId == m_trtcModel->secondId) {
+        secondCameraLeft();
+        return;
+    }
+    if (!m_jiankaoId.isEmpty() && userId == m_jiankaoId)
+        userHangUp();
+}
+
+// --- second camera ---
+
+void RoomController::secondCameraEntered()
+{
+    m_state.secondAreaShown = false;
+    m_state.secondConnectedShown = true;
+    hideFourView();
+    m_view2sub = true;
+    m_codeTimer.cancel();
+    m_state.greenShown = true;
+    m_state.redShown = false;
+    m_engine->muteRemoteAudio(m_trtcModel->secondId, true);
+    changed();
+}
+
+void RoomController::secondCameraLeft()
+{
+    m_state.secondAreaShown = true;
+    m_state.secondConnectedShown = false;
+    showFourView();
+    m_view2sub = false;
+    m_engine->muteRemoteAudio(m_trtcModel->secondId, true);
+    m_state.greenShown = false;
+    m_state.redShown = true;
+    changed();
+    initData();
+}
+
+void RoomController::initData()
+{
+    if (m_ended || m_view2sub || secondMonitor() != QStringLiteral("1"))
+        return;
+    // One renewal chain: a new fetch replaces whatever was pending.
+    m_codeTimer.cancel();
+    const quint64 request = ++m_codeRequest;
+    const QString examType = m_context.paper ? m_context.paper->type : QString();
+    const QPointer<RoomController> self(this);
+    UtilTools::getTimestamp([self, request, examType](const QString& t) {
+        if (!self || request != self->m_codeRequest)
+            return;
+        NetRequestClass::NetRequestGET(
+            UtilTools::formatUrl(kPairingPath, {{QStringLiteral("t"), t}, {QStringLiteral("examType"), examType}}), {},
+            [self, request](const QJsonValue& reply) {
+                if (self)
+                    self->pairingCodeReplied(request, reply.toObject());
+            },
+            {},
+            [self, request](const NetError&) {
+                if (self)
+                    self->retryPairingCode(request);
+            });
+    });
+}
+
+void RoomController::pairingCodeReplied(quint64 request, const QJsonObject& reply)
+{
+    if (request != m_codeRequest || m_ended)
+        return;
+    if (json::integerOr(reply, QStringLiteral("code")) != 200) {
+        retryPairingCode(request);
+        return;
+    }
+    const QString code = json::decimalTextOr(reply.value(QStringLiteral("data")).toObject(), QStringLiteral("code"));
+    m_state.secondAreaShown = true;
+    m_state.secondConnectedShown = false;
+    m_state.qrImage = UtilTools::qrImageForString(code, kQrSize);
+    if (!m_isAutoClosed)
+        showFourView();
+    changed();
+    if (!m_view2sub)
+        m_codeTimer = Scheduler::shared().after(kPairingRenewal, this, [this] { initData(); });
+}
+
+void RoomController::retryPairingCode(quint64 request)
+{
+    if (request != m_codeRequest || m_ended)
+        return;
+    m_codeTimer = Scheduler::shared().after(kPairingRetry, this, [this] { initData(); });
+}
+
+void RoomController::showFourView()
+{
+    m_state.pairingPanelOpen = true;
+    ++m_state.pairingPanelOpenings;
+    const auto& info = m_context.exam ? m_context.exam->examInfoModel : nullptr;
+    m_state.pairingCloseShown = !(info && info->loginForceSecond == QStringLiteral("1"));
+    m_state.fourViewShown = true;
+    changed();
+}
+
+void RoomController::hideFourView()
+{
+    m_state.pairingPanelOpen = false;
+    m_isAutoClosed = true;
+    m_state.fourViewShown = false;
+    changed();
+}
+
+// --- link-mic ---
+
+void RoomController::linkMicRequested(const QJsonObject& message)
+{
+    if (firstMonitor() != QStringLiteral("1"))
+        return;
+    const QString role = json::decimalTextOr(message, QStringLiteral("senderRole"));
+    const QString params =
+        json::decimalTextOr(message.value(QStringLiteral("playload")).toObject(), QStringLiteral("params"));
+    // Only an invigilator naming its room id links, and the link is taken at once, so a second
+    // request during the connect delay is refused.
+    const bool accepted = m_jiankaoId.isEmpty() && role == QStringLiteral("3") && !params.isEmpty();
+    NotificationCenter& center = NotificationCenter::defaultCenter();
+    if (accepted) {
+        m_jiankaoId = params;
+        m_jiankaoRtmId = json::decimalTextOr(message, QStringLiteral("senderId"));
+        center.post(QStringLiteral("send_message_to_rtm_lianmaied"));
+        m_connectTask = Scheduler::shared().after(kConnectDelay, this, [this, message] { yonghuConnect(message); });
+        m_hand.reportLink();
+    }
+    const QJsonObject ack{
+        {QStringLiteral("id"), UtilTools::generate_UUID()},
+        {QStringLiteral("method"), QStringLiteral("ack")},
+        {QStringLiteral("toId"), carried(message, QStringLiteral("senderId"))},
+        {QStringLiteral("toRole"), carried(message, QStringLiteral("senderRole"))},
+        {QStringLiteral("playload"),
+         QJsonObject{{QStringLiteral("params"), carried(message, QStringLiteral("requestId"))},
+                     {QStringLiteral("cmd"), accepted ? QStringLiteral("ok") : QStringLiteral("no")}}},
+    };
+    center.post(QStringLiteral("send_message_to_rtm"), compact(ack));
+}
+
+void RoomController::yonghuConnect(const QJsonObject& message)
+{
+    m_jiankaoId = json::decimalTextOr(message.value(QStringLiteral("playload")).toObject(), QStringLiteral("params"));
+    m_jiankaoRtmId = json::decimalTextOr(message, QStringLiteral("senderId"));
+    showRaiseHand(false);
+    if (m_engine) {
+        m_engine->muteRemoteAudio(m_jiankaoId, false);
+        m_engine->muteRemoteVideoStream(m_jiankaoId, platform::RtcEngine::MainStream, false);
+    }
+    m_linkPanelMade = true;
+    m_state.linkPanelOpen = true;
+    changed();
+    if (fetchSessionOfUid(m_jiankaoId.toULongLong()))
+        startLinkView();
+}
+
+void RoomController::startLinkView()
+{
+    if (!m_engine)
+        return;
+    m_engine->muteRemoteVideoStream(m_jiankaoId, platform::RtcEngine::MainStream, false);
+    m_engine->startRemoteView(m_jiankaoId, platform::RtcEngine::MainStream);
+}
+
+void RoomController::userVideoAvailable(const QString& userId, bool available)
+{
+    if (m_jiankaoId.isEmpty() || userId != m_jiankaoId)
+        return;
+    m_jiankaovideo = available;
+    if (available) {
+        startLinkView();
+        m_state.linkVideoOff = false;
+        changed();
+        return;
+    }
+    if (!m_jiankaoaudio)
+        userHangUp();
+    m_state.linkVideoOff = true;
+    changed();
+}
+
+void RoomController::userAudioAvailable(const QString& userId, bool available)
+{
+    if (m_jiankaoId.isEmpty() || userId != m_jiankaoId)
+        return;
+    m_jiankaoaudio = available;
+    if (!available && !m_jiankaovideo)
+        userHangUp();
+}
+
+void RoomController::userHangUp()
+{
+    showRaiseHand(false);
+    yonghuGuaduanConnect();
+}
+
+void RoomController::yonghuGuaduanConnect()
+{
+    if (!m_linkPanelMade || m_jiankaoId.isEmpty())
+        return;
+    if (m_engine) {
+        m_engine->muteRemoteAudio(m_jiankaoId, true);
+        for (int stream : {platform::RtcEngine::MainStream, platform::RtcEngine::SmallStream, platform::RtcEngine::SubStream})
+            m_engine->muteRemoteVideoStream(m_jiankaoId, stream, true);
+    }
+    m_state.linkPanelOpen = false;
+    changed();
+    const QJsonObject frame{
+        {QStringLiteral("id"), UtilTools::generate_UUID()},
+        {QStringLiteral("method"), QStringLiteral("p2p")},
+        {QStringLiteral("toId"), m_jiankaoRtmId},
+        {QStringLiteral("toRole"), QStringLiteral("3")},
+        {QStringLiteral("playload"),
+         QJsonObject{{QStringLiteral("cmd"), QStringLiteral("linkeoff")},
+                     {QStringLiteral("params"), QStringLiteral("用户主动断开了连麦")}}},
+    };
+    NotificationCenter::defaultCenter().post(QStringLiteral("send_message_to_rtm"), compact(frame));
+    const QString userName = SystemCacheTools::getUserDefaultInforByKey(QStringLiteral("userName")).toString();
+    UtilTools::log4j(m_context.paper ? m_context.paper->type : QString(), QStringLiteral("linkmic"), QStringLiteral("1"),
+                     QStringLiteral("挂断与【%1】的连麦").arg(userName));
+    m_jiankaoId.clear();
+    m_jiankaoRtmId.clear();
+    m_connectTask.cancel();
+}
+
+void RoomController::showRaiseHand(bool raised)
+{
+    // Without help enabled the raise-hand button never shows.
+    m_state.handShown = !raised && helpEnabled();
+    m_state.handCancelShown = raised;
+    changed();
+}
+
+}  // namespace velmora

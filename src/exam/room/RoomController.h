@@ -1,0 +1,134 @@
+#pragma once
+
+#include "exam/ExamFeatures.h"
+#include "exam/room/HandRaiser.h"
+#include "exam/room/RoomViewState.h"
+#include "models/VideoSession.h"
+#include "platform/rtc/RtcEngine.h"
+#include "runtime/NotificationCenter.h"
+#include "runtime/Task.h"
+
+#include <QDateTime>
+#include <QImage>
+#include <QJsonObject>
+#include <QObject>
+
+#include <functional>
+#include <memory>
+#include <vector>
+
+namespace velmora {
+
+// The exam page's audio/video room without its widgets: room credentials and entry, publishing with
+// the watermark, the newest local frame, remote users, the second camera's pairing code, link-mic
+// and raise hand. Main thread only. The widgets draw viewState() and forward their buttons here.
+class RoomController : public QObject, public LocalFrameSource {
+    Q_OBJECT
+public:
+    using EngineFactory = std::function<std::unique_ptr<platform::RtcEngine>()>;
+
+    RoomController(ExamPageContext context, EngineFactory engineFactory, QObject* parent = nullptr);
+    ~RoomController() override;
+
+    // --- the page's calls ---
+    void initTrtc();
+    void initData();
+    void showFourView();
+    void hideFourView();
+    void reJoinRTC();
+    // A "linkmic" frame from the messaging channel, parsed (the room observes the channel itself).
+    void linkMicRequested(const QJsonObject& message);
+    // Link-mic panel's hang-up button, room left, invigilator gone.
+    void userHangUp();
+
+    // --- buttons of the room's own views ---
+    void handClick() { m_hand.handClick(); }
+    void handCancelClick() { m_hand.handCancelClick(); }
+
+    const RoomViewState& viewState() const { return m_state; }
+    bool secondCameraJoined() const { return m_view2sub; }
+    bool inRoom() const { return m_engine != nullptr; }
+    // The linked invigilator's room user id; empty without a link.
+    QString linkedUser() const { return m_jiankaoId; }
+    const std::vector<std::shared_ptr<VideoSession>>& videoSessions() const { return m_videoSessions; }
+    std::shared_ptr<VideoSession> fetchSessionOfUid(quint64 uid) const;
+    std::shared_ptr<VideoSession> videoSessionOfUid(quint64 uid);
+
+    QImage newestFrame() const override { return m_aiimage; }
+
+    // The watermark title for a paper kind ("0" formal), the exam's settings and a time text.
+    static QString watermarkTitle(const QString& paperType, const QString& enableVideoWatermark,
+                                  const QString& watermarkContent, const QString& time);
+    // The room's clock for the watermark; local time unless a test sets it.
+    void setClock(std::function<QString()> clock) { m_clock = std::move(clock); }
+
+Q_SIGNALS:
+    void viewStateChanged();
+    void localPreviewFrame(const QImage& frame);
+    // The linked invigilator's video for the link-mic panel.
+    void linkVideoFrame(const QImage& frame);
+
+private:
+    void fetchCredentials();
+    void credentialsReplied(const QJsonObject& reply);
+    void credentialsFailed();
+    void enterRoom();
+    void startPublishing();
+    void videoAddShuiyin();
+    void connectEngine();
+
+    void remoteUserEntered(const QString& userId);
+    void remoteUserLeft(const QString& userId);
+    void userVideoAvailable(const QString& userId, bool available);
+    void userAudioAvailable(const QString& userId, bool available);
+    void secondCameraEntered();
+    void secondCameraLeft();
+
+    void pairingCodeReplied(quint64 request, const QJsonObject& reply);
+    void retryPairingCode(quint64 request);
+
+    void yonghuConnect(const QJsonObject& message);
+    void yonghuGuaduanConnect();
+    void showRaiseHand(bool raised);
+    void startLinkView();
+    void changed() { Q_EMIT viewStateChanged(); }
+
+    QString firstMonitor() const;
+    QString secondMonitor() const;
+    bool helpEnabled() const;
+
+    ExamPageContext m_context;
+    EngineFactory m_engineFactory;
+    std::unique_ptr<platform::RtcEngine> m_engine;
+    std::shared_ptr<TRTCModel> m_trtcModel;
+    HandRaiser m_hand;
+    RoomViewState m_state;
+    std::function<QString()> m_clock;
+    bool m_ended = false;
+
+    int m_credentialFailures = 0;
+    TaskHandle m_credentialsRetry;
+    TaskHandle m_watermarkTimer;
+
+    QImage m_aiimage;
+    std::vector<std::shared_ptr<VideoSession>> m_videoSessions;
+
+    bool m_view2sub = false;
+    bool m_isAutoClosed = false;
+    quint64 m_codeRequest = 0;
+    TaskHandle m_codeTimer;
+
+    QString m_jiankaoId;
+    QString m_jiankaoRtmId;
+    bool m_jiankaovideo = false;
+    bool m_jiankaoaudio = false;
+    bool m_linkPanelMade = false;
+    TaskHandle m_connectTask;
+
+    ObserverToken m_hangUpObserver;
+    ObserverToken m_hideFourObserver;
+    ObserverToken m_refreshObserver;
+    ObserverToken m_messageObserver;
+};
+
+}  // namespace velmora

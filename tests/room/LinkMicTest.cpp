@@ -1,0 +1,251 @@
+#include "RoomTestSupport.h"
+
+#include "support/SystemCacheTools.h"
+
+using namespace std::chrono_literals;
+
+namespace velmora::test {
+namespace {
+
+QString linkmic(const QString& senderRole, const QString& params, const QString& requestId = QStringLiteral("q-1"))
+{
+    const QJsonObject frame{
+        {QStringLiteral("method"), QStringLiteral("p2p")},
+        {QStringLiteral("senderId"), QStringLiteral("inv-rtm")},
+        {QStringLiteral("senderRole"), senderRole},
+        {QStringLiteral("requestId"), requestId},
+        {QStringLiteral("playload"), QJsonObject{{QStringLiteral("cmd"), QStringLiteral("linkmic")},
+                                                 {QStringLiteral("params"), params}}},
+    };
+    return QString::fromUtf8(QJsonDocument(frame).toJson(QJsonDocument::Compact));
+}
+
+class LinkMicTest : public RoomFixture {
+protected:
+    void SetUp() override
+    {
+        RoomFixture::SetUp();
+        SystemCacheTools::saveUserDefaultInforByValue(QStringLiteral("张三"), QStringLiteral("userName"));
+    }
+    void request(const QString& role, const QString& params, const QString& requestId = QStringLiteral("q-1"))
+    {
+        NotificationCenter::defaultCenter().post(QStringLiteral("user_recevied_message_interview"),
+                                                 linkmic(role, params, requestId));
+        settle();
+    }
+    // The cmd of each ack sent so far.
+    QStringList ackCmds() const
+    {
+        QStringList cmds;
+        for (const QJsonObject& f : sent.frames()) {
+            if (f.value(QStringLiteral("method")).toString() == QStringLiteral("ack"))
+                cmds << f.value(QStringLiteral("playload")).toObject().value(QStringLiteral("cmd")).toString();
+        }
+        return cmds;
+    }
+    QList<QJsonObject> linkeoffs() const
+    {
+        QList<QJsonObject> result;
+        for (const QJsonObject& f : sent.frames()) {
+            if (f.value(QStringLiteral("method")).toString() == QStringLiteral("p2p"))
+                result << f;
+        }
+        return result;
+    }
+    // Accepts a link from invigilator "900" and lets it connect, the invigilator in the room.
+    void link(RoomController& r)
+    {
+        Q_EMIT engine->remoteUserEntered(QStringLiteral("900"));
+        request(QStringLiteral("3"), QStringLiteral("900"));
+        advance(1s);
+        ASSERT_TRUE(r.viewState().linkPanelOpen);
+        engine->takeCalls();
+    }
+
+    PostRecorder sent{QStringLiteral("send_message_to_rtm")};
+    PostRecorder lianmaied{QStringLiteral("send_message_to_rtm_lianmaied")};
+};
+
+TEST_F(LinkMicTest, AcceptConnectRefuseHangUpAndAcceptAgain)
+{
+    RoomController& r = makeRoom();
+    enter(r);
+    Q_EMIT engine->remoteUserEntered(QStringLiteral("900"));
+    engine->takeCalls();
+
+    request(QStringLiteral("3"), QStringLiteral("900"), QStringLiteral("req-7"));
+    EXPECT_EQ(lianmaied.objects.size(), 1);
+    ASSERT_EQ(sent.frames().size(), 1);
+    const QJsonObject ack = sent.frames().first();
+    EXPECT_EQ(ack.value(QStringLiteral("method")).toString(), QStringLiteral("ack"));
+    EXPECT_EQ(ack.value(QStringLiteral("toId")).toString(), QStringLiteral("inv-rtm"));
+    EXPECT_EQ(ack.value(QStringLiteral("toRole")).toString(), QStringLiteral("3"));
+    EXPECT_EQ(ack.value(QStringLiteral("playload")).toObject(),
+              (QJsonObject{{QStringLiteral("params"), QStringLiteral("req-7")}, {QStringLiteral("cmd"), QStringLiteral("ok")}}));
+    EXPECT_FALSE(ack.value(QStringLiteral("id")).toString().isEmpty());
+    ASSERT_EQ(gateway.count(kHelp), 1);
+    EXPECT_EQ(gateway.last(kHelp).body.value(QStringLiteral("isHelp")).toString(), QStringLiteral("3"));
+
+    // A second request during the connect delay is refused and not reported.
+    request(QStringLiteral("3"), QStringLiteral("901"));
+    EXPECT_EQ(ackCmds(), (QStringList{QStringLiteral("ok"), QStringLiteral("no")}));
+    EXPECT_EQ(gateway.count(kHelp), 1);
+    EXPECT_FALSE(r.viewState().linkPanelOpen);
+
+    advance(999ms);
+    EXPECT_FALSE(r.viewState().linkPanelOpen);
+    advance(1ms);
+    EXPECT_TRUE(r.viewState().linkPanelOpen);
+    EXPECT_EQ(r.linkedUser(), QStringLiteral("900"));
+    EXPECT_EQ(engine->takeCalls(),
+              (QStringList{QStringLiteral("muteRemoteAudio 900 0"), QStringLiteral("muteRemoteVideo 900 0 0"),
+                           QStringLiteral("muteRemoteVideo 900 0 0"), QStringLiteral("startRemoteView 900 0")}));
+
+    // While linked every request is refused.
+    request(QStringLiteral("3"), QStringLiteral("900"));
+    EXPECT_EQ(ackCmds().last(), QStringLiteral("no"));
+
+    NotificationCenter::defaultCenter().post(QStringLiteral("user_hang_up"));
+    settle();
+    EXPECT_FALSE(r.viewState().linkPanelOpen);
+    EXPECT_EQ(engine->takeCalls(),
+              (QStringList{QStringLiteral("muteRemoteAudio 900 1"), QStringLiteral("muteRemoteVideo 900 0 1"),
+                           QStringLiteral("muteRemoteVideo 900 1 1"), QStringLiteral("muteRemoteVideo 900 2 1")}));
+    ASSERT_EQ(linkeoffs().size(), 1);
+    EXPECT_EQ(linkeoffs().first().value(QStringLiteral("toId")).toString(), QStringLiteral("inv-rtm"));
+    EXPECT_EQ(linkeoffs().first().value(QStringLiteral("toRole")).toString(), QStringLiteral("3"));
+    EXPECT_EQ(linkeoffs().first().value(QStringLiteral("playload")).toObject(),
+              (QJsonObject{{QStringLiteral("cmd"), QStringLiteral("linkeoff")},
+                           {QStringLiteral("params"), QStringLiteral("用户主动断开了连麦")}}));
+    ASSERT_EQ(gateway.count(kBehaviourLog), 1);
+    EXPECT_EQ(gateway.last(kBehaviourLog).body.value(QStringLiteral("desc")).toString(),
+              QStringLiteral("挂断与【张三】的连麦"));
+    EXPECT_EQ(gateway.last(kBehaviourLog).body.value(QStringLiteral("behavior")).toString(), QStringLiteral("linkmic"));
+    EXPECT_TRUE(r.linkedUser().isEmpty());
+
+    // A second hang-up sends nothing more; the next request is accepted.
+    NotificationCenter::defaultCenter().post(QStringLiteral("user_hang_up"));
+    EXPECT_EQ(linkeoffs().size(), 1);
+    request(QStringLiteral("3"), QStringLiteral("900"));
+    EXPECT_EQ(ackCmds().last(), QStringLiteral("ok"));
+}
+
+TEST_F(LinkMicTest, RequestsThatDoNotLink)
+{
+    struct Case {
+        const char* what;
+        QString firstMonitor;
+        QString role;
+        QString params;
+        QStringList acks;
+    };
+    const Case cases[] = {
+        {"examinee role", QStringLiteral("1"), QStringLiteral("0"), QStringLiteral("900"), {QStringLiteral("no")}},
+        {"no invigilator id", QStringLiteral("1"), QStringLiteral("3"), QString(), {QStringLiteral("no")}},
+        {"nothing published", QStringLiteral("0"), QStringLiteral("3"), QStringLiteral("900"), {}},
+        {"first monitor absent", QString(), QStringLiteral("3"), QStringLiteral("900"), {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        sent.objects.clear();
+        lianmaied.objects.clear();
+        const int reports = gateway.count(kHelp);
+        ExamSettings settings;
+        settings.firstMonitor = c.firstMonitor;
+        RoomController& r = makeRoom(settings);
+        enter(r);
+        request(c.role, c.params);
+        advance(2s);
+        EXPECT_EQ(ackCmds(), c.acks);
+        EXPECT_TRUE(lianmaied.objects.isEmpty());
+        EXPECT_EQ(gateway.count(kHelp), reports);
+        EXPECT_FALSE(r.viewState().linkPanelOpen);
+        EXPECT_TRUE(r.linkedUser().isEmpty());
+    }
+}
+
+TEST_F(LinkMicTest, InvigilatorAvailability)
+{
+    RoomController& r = makeRoom();
+    enter(r);
+    link(r);
+
+    Q_EMIT engine->userVideoAvailable(QStringLiteral("900"), true);
+    Q_EMIT engine->userAudioAvailable(QStringLiteral("900"), true);
+    EXPECT_FALSE(r.viewState().linkVideoOff);
+    EXPECT_EQ(engine->takeCalls(),
+              (QStringList{QStringLiteral("muteRemoteVideo 900 0 0"), QStringLiteral("startRemoteView 900 0")}));
+
+    // Another user's events do not touch the link.
+    Q_EMIT engine->userVideoAvailable(QStringLiteral("901"), false);
+    Q_EMIT engine->userAudioAvailable(QStringLiteral("901"), false);
+    EXPECT_FALSE(r.viewState().linkVideoOff);
+
+    // Video stops, audio goes on: the picture says so and the link stays.
+    Q_EMIT engine->userVideoAvailable(QStringLiteral("900"), false);
+    EXPECT_TRUE(r.viewState().linkVideoOff);
+    EXPECT_TRUE(r.viewState().linkPanelOpen);
+    EXPECT_TRUE(linkeoffs().isEmpty());
+
+    // Audio stops too: hang-up.
+    Q_EMIT engine->userAudioAvailable(QStringLiteral("900"), false);
+    EXPECT_FALSE(r.viewState().linkPanelOpen);
+    EXPECT_EQ(linkeoffs().size(), 1);
+    EXPECT_TRUE(r.linkedUser().isEmpty());
+}
+
+TEST_F(LinkMicTest, InvigilatorLeavingOrTheRoomEndingHangsUp)
+{
+    for (const bool roomLeft : {false, true}) {
+        SCOPED_TRACE(roomLeft);
+        sent.objects.clear();
+        RoomController& r = makeRoom();
+        enter(r);
+        link(r);
+        if (roomLeft)
+            Q_EMIT engine->leftRoom();
+        else
+            Q_EMIT engine->remoteUserLeft(QStringLiteral("900"));
+        EXPECT_FALSE(r.viewState().linkPanelOpen);
+        EXPECT_EQ(linkeoffs().size(), 1);
+    }
+}
+
+TEST_F(LinkMicTest, VideoStartsWhenTheInvigilatorIsNotYetInTheRoom)
+{
+    RoomController& r = makeRoom();
+    enter(r);
+    engine->takeCalls();
+    request(QStringLiteral("3"), QStringLiteral("900"));
+    advance(1s);
+    EXPECT_FALSE(engine->calls.contains(QStringLiteral("startRemoteView 900 0")));
+    Q_EMIT engine->userVideoAvailable(QStringLiteral("900"), true);
+    EXPECT_TRUE(engine->calls.contains(QStringLiteral("startRemoteView 900 0")));
+    int frames = 0;
+    QObject::connect(&r, &RoomController::linkVideoFrame, &r, [&](const QImage&) { ++frames; });
+    Q_EMIT engine->remoteVideoFrame(QStringLiteral("900"), QImage(4, 4, QImage::Format_RGB32));
+    Q_EMIT engine->remoteVideoFrame(QStringLiteral("77"), QImage(4, 4, QImage::Format_RGB32));
+    EXPECT_EQ(frames, 1);
+}
+
+TEST_F(LinkMicTest, HandButtonsAfterLinkAndHangUp)
+{
+    for (const QString& enableHelp : {QStringLiteral("1"), QStringLiteral("0")}) {
+        SCOPED_TRACE(enableHelp.toStdString());
+        ExamSettings settings;
+        settings.enableHelp = enableHelp;
+        RoomController& r = makeRoom(settings);
+        const bool helpOn = enableHelp == QStringLiteral("1");
+        EXPECT_EQ(r.viewState().handShown, helpOn);
+        enter(r);
+        link(r);
+        EXPECT_EQ(r.viewState().handShown, helpOn);
+        EXPECT_FALSE(r.viewState().handCancelShown);
+        NotificationCenter::defaultCenter().post(QStringLiteral("user_hang_up"));
+        EXPECT_EQ(r.viewState().handShown, helpOn);
+        EXPECT_FALSE(r.viewState().handCancelShown);
+    }
+}
+
+}  // namespace
+}  // namespace velmora::test

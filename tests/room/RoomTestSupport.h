@@ -1,0 +1,228 @@
+#pragma once
+
+#include "common/RecordingToaster.h"
+#include "common/VirtualTime.h"
+
+#include "exam/room/RoomController.h"
+#include "models/ExamBaseInfoModel.h"
+#include "network/gateway/GatewayBackend.h"
+#include "network/gateway/NetRequestClass.h"
+#include "platform/rtc/FakeRtcEngine.h"
+#include "runtime/DeploymentConfig.h"
+#include "runtime/NotificationCenter.h"
+#include "util/UtilTools.h"
+
+#include <QCoreApplication>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QPointer>
+#include <QUrl>
+#include <QUrlQuery>
+
+#include <gtest/gtest.h>
+
+#include <deque>
+#include <memory>
+
+namespace velmora::test {
+
+inline const QString kCredentials = QStringLiteral("examinee/api/trtc/auth");
+inline const QString kPairing = QStringLiteral("examinee/2view/authurl");
+inline const QString kHelp = QStringLiteral("examinee/api/common/help");
+inline const QString kBehaviourLog = QStringLiteral("examinee/web/examinee/log");
+
+inline const QByteArray kCredentialsOk =
+    R"({"code":200,"data":{"trtc_sign":"sig-1","trtc_sdkappid":1400000001,"user_id":"1001","channelId":"r-9",)"
+    R"("secondId":"1001_2","roomId":"room-7"}})";
+
+// A gateway transport that holds each request until the test answers it by its path.
+class PathGateway final : public GatewayBackend {
+public:
+    struct Request {
+        QString path;
+        QUrlQuery query;
+        QJsonObject body;
+        BodyCallback onBody;
+        ErrorCallback onFailure;
+    };
+
+    void send(HttpMethod, const QString& url, const Headers&, const QByteArray& body, BodyCallback onBody,
+              ErrorCallback onFailure) override
+    {
+        const QUrl parsed(url);
+        sent.push_back({parsed.path().mid(1), QUrlQuery(parsed), QJsonDocument::fromJson(body).object(),
+                        std::move(onBody), std::move(onFailure)});
+        m_open.push_back(sent.size() - 1);
+    }
+    void cancelAll() override { m_open.clear(); }
+
+    int count(const QString& path) const
+    {
+        int n = 0;
+        for (const Request& r : sent)
+            n += r.path == path;
+        return n;
+    }
+    int open(const QString& path) const
+    {
+        int n = 0;
+        for (size_t i : m_open)
+            n += sent[i].path == path;
+        return n;
+    }
+    // The newest request to the path.
+    const Request& last(const QString& path) const
+    {
+        for (auto it = sent.rbegin(); it != sent.rend(); ++it) {
+            if (it->path == path)
+                return *it;
+        }
+        ADD_FAILURE() << "no request to " << path.toStdString();
+        static const Request none;
+        return none;
+    }
+    // Answers the oldest open request to the path; false when there is none.
+    bool answer(const QString& path, const QByteArray& body) { return finish(path, [&](Request& r) { r.onBody(body); }); }
+    bool fail(const QString& path)
+    {
+        return finish(path, [](Request& r) { r.onFailure(NetError{-1004, 0, QStringLiteral("refused")}); });
+    }
+
+    std::deque<Request> sent;
+
+private:
+    template <typename Fn>
+    bool finish(const QString& path, Fn fn)
+    {
+        for (auto it = m_open.begin(); it != m_open.end(); ++it) {
+            if (sent[*it].path == path) {
+                const size_t index = *it;
+                m_open.erase(it);
+                fn(sent[index]);
+                return true;
+            }
+        }
+        return false;
+    }
+    std::deque<size_t> m_open;
+};
+
+// Records the objects posted under a notification name.
+class PostRecorder {
+public:
+    explicit PostRecorder(const QString& name)
+        : m_token(NotificationCenter::defaultCenter().addObserver(name, [this](const Notification& n) {
+              objects << n.object;
+          }))
+    {
+    }
+    QVariantList objects;
+    // The posted texts parsed as JSON objects.
+    QList<QJsonObject> frames() const
+    {
+        QList<QJsonObject> result;
+        for (const QVariant& o : objects)
+            result << QJsonDocument::fromJson(o.toString().toUtf8()).object();
+        return result;
+    }
+
+private:
+    ObserverToken m_token;
+};
+
+struct ExamSettings {
+    QString firstMonitor = QStringLiteral("1");
+    QString secondMonitor = QStringLiteral("1");
+    QString enableHelp = QStringLiteral("1");
+    QString enableVideoWatermark = QStringLiteral("1");
+    QString loginForceSecond = QStringLiteral("0");
+    QString paperType = QStringLiteral("0");
+};
+
+// A room on a fake engine, a gateway answered by hand, virtual time and a synchronised clock.
+class RoomFixture : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        DeploymentConfig config;
+        config.gatewayBase = QStringLiteral("http://127.0.0.1:9/");
+        config.signingSalt = QStringLiteral("testslt");
+        DeploymentConfig::setCurrent(config);
+        UtilTools::settingInitTimeValue(1'700'000'000'000);
+        NetRequestClass::setBackend(&gateway);
+        messaging = std::make_shared<RTMModel>();
+        messaging->firstId = QStringLiteral("m-1");
+        messaging->user_name = QStringLiteral("张三");
+        messaging->teamGroup = QStringLiteral("g-1");
+    }
+    void TearDown() override
+    {
+        room.reset();
+        NetRequestClass::setBackend(nullptr);
+    }
+
+    ExamPageContext context(const ExamSettings& settings)
+    {
+        ExamPageContext c;
+        c.exam = std::make_shared<ExamBaseModel>();
+        c.exam->watermarkContent = QStringLiteral("张三 110101");
+        c.exam->examInfoModel = std::make_shared<ExamBaseInfoModel>();
+        c.exam->examInfoModel->firstMonitor = settings.firstMonitor;
+        c.exam->examInfoModel->secondMonitor = settings.secondMonitor;
+        c.exam->examInfoModel->enableHelp = settings.enableHelp;
+        c.exam->examInfoModel->enableVideoWatermark = settings.enableVideoWatermark;
+        c.exam->examInfoModel->loginForceSecond = settings.loginForceSecond;
+        c.paper = std::make_shared<ExamBasePapersModel>();
+        c.paper->type = settings.paperType;
+        c.room = std::make_shared<TRTCModel>();
+        c.messaging = [this] { return messaging; };
+        return c;
+    }
+
+    RoomController& makeRoom(const ExamSettings& settings = {})
+    {
+        room = std::make_unique<RoomController>(context(settings), [this] {
+            auto made = std::make_unique<platform::FakeRtcEngine>();
+            engine = made.get();
+            ++enginesMade;
+            return made;
+        });
+        room->setClock([] { return QStringLiteral("2026年12月13日 15:00:00"); });
+        return *room;
+    }
+
+    // Lets the gateway hops and due tasks run.
+    void settle()
+    {
+        for (int i = 0; i < 5; ++i) {
+            QCoreApplication::processEvents();
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+            time.scheduler.runDue();
+        }
+    }
+    void advance(Duration span)
+    {
+        time.scheduler.advance(span);
+        settle();
+    }
+
+    // Enters the room with the standard credentials.
+    void enter(RoomController& r)
+    {
+        r.initTrtc();
+        settle();
+        ASSERT_TRUE(gateway.answer(kCredentials, kCredentialsOk));
+        settle();
+        ASSERT_NE(engine, nullptr);
+    }
+
+    VirtualTime time;
+    PathGateway gateway;
+    RecordingToaster toaster;
+    std::shared_ptr<RTMModel> messaging;
+    std::unique_ptr<RoomController> room;
+    QPointer<platform::FakeRtcEngine> engine;
+    int enginesMade = 0;
+};
+
+}  // namespace velmora::test
