@@ -89,7 +89,7 @@ protected:
         platform::DisplaySleep::setShared(&screenSaver);
         WayInTest::SetUp();
         // The exam page opens only when a walk means to reach it.
-        ASSERT_TRUE(server->setPaperOpensAt(QStringLiteral("2002"), QDateTime::currentMSecsSinceEpoch() + 3600'000));
+        ASSERT_NO_FATAL_FAILURE(openMockExamIn(1h));
         deviceCheck = std::make_unique<FirstCheckWindowController>(examWindow);
         examHandOff = deviceCheck.get();
     }
@@ -102,6 +102,12 @@ protected:
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         platform::DeviceManager::setShared(nullptr);
         demoDevices.reset();
+    }
+
+    // The mock paper's exam opens that long from now; the exam window counts down to it.
+    void openMockExamIn(std::chrono::milliseconds after)
+    {
+        ASSERT_TRUE(server->setPaperOpensAt(QStringLiteral("2002"), QDateTime::currentMSecsSinceEpoch() + after.count()));
     }
 
     // Environment check, login page, login: as an examinee does it.
@@ -312,8 +318,7 @@ TEST_F(WizardWayTest, WalksTheWizardIntoTheExamUntilAForcedSubmit)
     ASSERT_NE(pledge->webView(), nullptr);
     EXPECT_TRUE(pledge->webView()->isVisible());
     EXPECT_FALSE(pledge->webView()->toPlainText().contains(QStringLiteral("脚本运行了")));
-    ASSERT_TRUE(server->setPaperOpensAt(QStringLiteral("2002"),
-                                        QDateTime::currentMSecsSinceEpoch() + std::chrono::milliseconds(kExamOpensIn).count()));
+    ASSERT_NO_FATAL_FAILURE(openMockExamIn(kExamOpensIn));
     ASSERT_NO_FATAL_FAILURE(acceptPledge(true));
 
     ASSERT_NO_FATAL_FAILURE(expectOneHandOver());
