@@ -1,14 +1,22 @@
 // The way on from the login, end to end on a real X server: the device-check window on the demo
 // devices, the notice, the entry page joining a paper against the stand-in (messaging channel and
-// object storage), the pledge, the face check where the exam asks for one, and the hand-over to
-// the exam window.
+// object storage), the pledge, the face check where the exam asks for one, the hand-over to the
+// exam window, and in it the countdown, the stand-in's sample exam page and an invigilator's
+// forced submit.
 
 #include "WayInFixture.h"
 
+#include "CommandFrame.h"
+#include "ControlClient.h"
 #include "FaceCheckEndpoints.h"
 
 #include "common/S3CheckServer.h"
 #include "devices/PrivatePulseServer.h"
+#include "exam/ExamHost.h"
+#include "exam/ExamWindowLauncher.h"
+#include "exam/InterviewViewController.h"
+#include "exam/LoggingExamFeatures.h"
+#include "exam/SettingDjsViewController.h"
 #include "login/ExamWindowOpener.h"
 #include "login/FirstCheckWindowController.h"
 #include "login/MainCheckViewController.h"
@@ -16,30 +24,57 @@
 #include "models/CosModel.h"
 #include "models/TRTCModel.h"
 #include "platform/devices/LinuxDeviceManager.h"
+#include "platform/displaysleep/FakeDisplaySleep.h"
 #include "widgets/VideoFrameView.h"
 
 #include <QCheckBox>
+#include <QJsonObject>
 #include <QLabel>
 #include <QRegularExpression>
 #include <QTextBrowser>
 
+#include <functional>
+
 namespace velmora::e2e {
 namespace {
 
-// Where the wizard hands the joined paper: records it.
-class RecordingExamWindow final : public ExamWindowOpener {
+// Where the wizard hands the joined paper: the exam window as the client opens it, made at the first
+// hand-over (its host, the delegate, comes with the launch). Counts the hand-overs.
+class ExamWindowHandOver final : public ExamWindowOpener {
 public:
+    using HostSource = std::function<ExamHost*()>;
+    explicit ExamWindowHandOver(HostSource host) : m_host(std::move(host)) {}
+
     void openExamWindow(std::shared_ptr<ExamBaseModel> exam, std::shared_ptr<ExamBasePapersModel> paper,
                         std::shared_ptr<TRTCModel> room) override
     {
-        exams.push_back(std::move(exam));
-        papers.push_back(std::move(paper));
-        rooms.push_back(std::move(room));
+        ++handOvers;
+        if (!launcher)
+            launcher = std::make_unique<ExamWindowLauncher>(m_features, m_host());
+        launcher->openExamWindow(std::move(exam), std::move(paper), std::move(room));
     }
-    std::vector<std::shared_ptr<ExamBaseModel>> exams;
-    std::vector<std::shared_ptr<ExamBasePapersModel>> papers;
-    std::vector<std::shared_ptr<TRTCModel>> rooms;
+    InterviewMainWindowController* window() const { return launcher ? launcher->window() : nullptr; }
+
+    int handOvers = 0;
+    std::unique_ptr<ExamWindowLauncher> launcher;
+
+private:
+    HostSource m_host;
+    LoggingExamFeatures m_features;
 };
+
+// What the page's script evaluates to, or an invalid value when it does not answer in time.
+QVariant pageValue(ExamWebView& view, const QString& expression)
+{
+    QVariant value;
+    bool done = false;
+    view.evaluateJavaScript(expression, [&](const QVariant& result, const QString&) {
+        value = result;
+        done = true;
+    });
+    waitUntil([&] { return done; }, 5s);
+    return value;
+}
 
 class WizardWayTest : public WayInTest {
 protected:
@@ -51,17 +86,28 @@ protected:
         demoDevices = std::make_unique<platform::LinuxDeviceManager>(
             platform::LinuxDeviceManager::Options{.standInDevices = true});
         platform::DeviceManager::setShared(demoDevices.get());
+        platform::DisplaySleep::setShared(&screenSaver);
         WayInTest::SetUp();
+        // The exam page opens only when a walk means to reach it.
+        ASSERT_NO_FATAL_FAILURE(openMockExamIn(1h));
         deviceCheck = std::make_unique<FirstCheckWindowController>(examWindow);
         examHandOff = deviceCheck.get();
     }
     void TearDown() override
     {
+        // The exam window before its host.
+        examWindow.launcher.reset();
         WayInTest::TearDown();
         deviceCheck.reset();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         platform::DeviceManager::setShared(nullptr);
         demoDevices.reset();
+    }
+
+    // The mock paper's exam opens that long from now; the exam window counts down to it.
+    void openMockExamIn(std::chrono::milliseconds after)
+    {
+        ASSERT_TRUE(server->setPaperOpensAt(QStringLiteral("2002"), QDateTime::currentMSecsSinceEpoch() + after.count()));
     }
 
     // Environment check, login page, login: as an examinee does it.
@@ -142,20 +188,75 @@ protected:
         click(pledge->nextBtn());
     }
 
-    // The joined mock paper reached the exam window, once, and the device-check window went.
+    // The joined mock paper opened the exam window, once, and the device-check window went.
     void expectOneHandOver()
     {
-        ASSERT_TRUE(waitUntil([&] { return !examWindow.papers.empty(); }, 20s)) << diagnostics();
+        ASSERT_TRUE(waitUntil([&] { return examWindow.window() != nullptr; }, 20s)) << diagnostics();
         QCoreApplication::processEvents();
-        ASSERT_EQ(examWindow.papers.size(), 1u);
-        EXPECT_EQ(examWindow.exams[0], deviceCheck->examModel());
-        ASSERT_NE(examWindow.papers[0], nullptr);
-        EXPECT_EQ(examWindow.papers[0]->paperId, QStringLiteral("2002"));
-        ASSERT_NE(examWindow.rooms[0], nullptr);
-        EXPECT_TRUE(examWindow.rooms[0]->channelId.isEmpty()) << "the room model is new and empty";
+        ASSERT_EQ(examWindow.handOvers, 1);
+        InterviewMainWindowController* exam = examWindow.window();
+        EXPECT_EQ(exam->examModel, deviceCheck->examModel());
+        ASSERT_NE(exam->paperModel, nullptr);
+        EXPECT_EQ(exam->paperModel->paperId, QStringLiteral("2002"));
+        ASSERT_NE(exam->trtcModel, nullptr);
+        EXPECT_TRUE(exam->trtcModel->channelId.isEmpty()) << "the room model is new and empty";
         EXPECT_TRUE(waitUntil([&] { return !window->isVisible(); })) << "the device-check window hides";
         EXPECT_FALSE(window.isNull()) << "hidden, not closed";
+        QWidget* examScreen = exam->window();
+        ASSERT_TRUE(waitUntil([&] { return examScreen->windowHandle() && examScreen->windowHandle()->isExposed(); }, 10s))
+            << "the exam window never appeared";
+        ASSERT_TRUE(waitUntil([&] { return exam->interviewVC() && exam->interviewVC()->djsVC(); }, 5s))
+            << "the exam window sets up its countdown page";
+        EXPECT_EQ(delegate->window(), examScreen) << "alerts open on the exam window";
+        EXPECT_EQ(exam->cou_type(), 301) << "the sample exam does not lock the screen";
         EXPECT_TRUE(alerts.isEmpty()) << diagnostics();
+    }
+
+    // In the exam window: the countdown to the paper's opening, then the stand-in's sample exam
+    // page, which takes the login token through the bridge.
+    void walkCountdownToTheExamPage()
+    {
+        InterviewMainWindowController* exam = examWindow.window();
+        QWidget* examScreen = exam->window();
+        InterviewViewController* page = exam->interviewVC();
+        ASSERT_TRUE(waitUntil([&] { return page->djsVC()->tickerRunning(); }, 5s)) << diagnostics();
+        ASSERT_TRUE(waitUntil([&] { return page->djsVC()->secondText() != QLatin1String("00"); }, 3s))
+            << "a tick shows the time left";
+        EXPECT_EQ(examScreen->geometry(), examScreen->screen()->geometry()) << "the exam window covers the screen";
+        saveScreen(QStringLiteral("exam_1_countdown"));
+
+        ASSERT_TRUE(waitUntil([&] { return page->webView() != nullptr; }, kExamOpensIn + 5s)) << diagnostics();
+        ExamWebView& view = *page->webView();
+        ASSERT_TRUE(waitUntil([&] { return pageValue(view, QStringLiteral("sampleExam.state.hasToken")).toBool(); }, 30s))
+            << "the sample page never got its token\n" << diagnostics();
+        EXPECT_EQ(view.url(), page->examUrl());
+        EXPECT_EQ(view.url().fragment(), QStringLiteral("/quize/2002/1"));
+        EXPECT_EQ(pageValue(view, QStringLiteral("sampleExam.state.exam.title")).toString(), QStringLiteral("本地演示考试"));
+        saveScreen(QStringLiteral("exam_2_page"));
+    }
+
+    // "forceover" from the stand-in's command sender, as an invigilator sends it: the page submits,
+    // the client says so and quits once the alert has counted down.
+    void forceTheSubmit()
+    {
+        ExamWebView& view = *examWindow.window()->interviewVC()->webView();
+        QString error;
+        const auto command = standin::readCommandArgument(
+            QStringLiteral(VELMORA_SOURCE_DIR "/tools/standin/commands/forceover.json"), &error);
+        ASSERT_TRUE(command) << error.toStdString();
+        standin::ControlClient sender;
+        std::optional<QJsonObject> reply;
+        QObject::connect(&sender, &standin::ControlClient::finished, [&](const QJsonObject& answer) { reply = answer; });
+        sender.send(server->controlSocketPath(), *command);
+        ASSERT_TRUE(waitUntil([&] { return reply.has_value(); }, 10s));
+        ASSERT_EQ(reply->value(QStringLiteral("delivered")).toInt(), 1) << diagnostics();
+
+        ASSERT_TRUE(waitUntil([&] { return pageValue(view, QStringLiteral("sampleExam.state.forced")).toBool(); }, 10s))
+            << diagnostics();
+        ASSERT_TRUE(waitUntil([&] { return alerts.contains(QStringLiteral("您已被强制交卷")); }, 5s)) << diagnostics();
+        saveScreen(QStringLiteral("exam_3_forced_submit"));
+        EXPECT_EQ(exits, 0);
+        EXPECT_TRUE(waitUntil([&] { return exits == 1; }, 15s)) << "the alert quits the client after its countdown";
     }
 
     // OK once the test proves the device within the time, else skip.
@@ -164,15 +265,20 @@ protected:
         click(waitUntil([ok] { return ok->buttonEnabled(); }, within) ? ok : skip);
     }
 
+    // How long the exam window counts down once a walk lets the paper open.
+    static constexpr std::chrono::seconds kExamOpensIn{5};
+
     test::PrivatePulseServer pulse;
     QString soundServer;
     std::unique_ptr<platform::LinuxDeviceManager> demoDevices;
-    RecordingExamWindow examWindow;
+    platform::FakeDisplaySleep screenSaver;
+    ScopedEnv webViewModule{"VELMORA_WEBVIEW_MODULE", VELMORA_WEBVIEW_MODULE_PATH};
+    ExamWindowHandOver examWindow{[this]() -> ExamHost* { return delegate.get(); }};
     std::unique_ptr<FirstCheckWindowController> deviceCheck;
     QPointer<QWidget> window;
 };
 
-TEST_F(WizardWayTest, WalksTheWizardToTheHandOver)
+TEST_F(WizardWayTest, WalksTheWizardIntoTheExamUntilAForcedSubmit)
 {
     ASSERT_NO_FATAL_FAILURE(logIn());
     ASSERT_NO_FATAL_FAILURE(awaitWizardWindow());
@@ -212,10 +318,12 @@ TEST_F(WizardWayTest, WalksTheWizardToTheHandOver)
     ASSERT_NE(pledge->webView(), nullptr);
     EXPECT_TRUE(pledge->webView()->isVisible());
     EXPECT_FALSE(pledge->webView()->toPlainText().contains(QStringLiteral("脚本运行了")));
+    ASSERT_NO_FATAL_FAILURE(openMockExamIn(kExamOpensIn));
     ASSERT_NO_FATAL_FAILURE(acceptPledge(true));
 
     ASSERT_NO_FATAL_FAILURE(expectOneHandOver());
-    saveScreen(QStringLiteral("10_after_wizard"));
+    ASSERT_NO_FATAL_FAILURE(walkCountdownToTheExamPage());
+    ASSERT_NO_FATAL_FAILURE(forceTheSubmit());
 }
 
 // A face-check exam: the same way in, with the face page after the pledge. The photo goes to the
@@ -259,7 +367,7 @@ protected:
         ASSERT_TRUE(waitUntil([&] { return face->faceView()->framesShown() >= 3; }, 15s))
             << "the face page shows no camera picture";
         EXPECT_FALSE(face->nextBtn()->buttonEnabled()) << "no way on before the check";
-        EXPECT_TRUE(examWindow.papers.empty());
+        EXPECT_EQ(examWindow.handOvers, 0);
     }
 
     // Takes the photo; the page settles in the state.
@@ -357,7 +465,7 @@ TEST_F(FaceSmsWayTest, FailedCompareFallsBackToTheSmsCodeFromTheStandin)
     click(face->nextBtn());
     ASSERT_TRUE(waitUntil([&] { return toasts.lines().contains(QStringLiteral("验证码错误")); }, 10s)) << diagnostics();
     ASSERT_TRUE(face) << "a wrong code keeps the page";
-    EXPECT_TRUE(examWindow.papers.empty());
+    EXPECT_EQ(examWindow.handOvers, 0);
 
     face->yzmLabel()->clear();
     type(face->yzmLabel(), code);

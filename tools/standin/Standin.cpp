@@ -6,6 +6,8 @@
 #include "MediaRoomHost.h"
 #include "MessagingServer.h"
 
+#include <QJsonArray>
+
 #include <utility>
 
 namespace velmora::standin {
@@ -50,6 +52,23 @@ bool Standin::start(QString* error)
                                                               : m_settings.controlSocket;
     m_control = std::make_unique<ControlServer>(socket, *m_messaging, m_settings.scenario.invigilatorId, m_log);
     return m_control->listen(error);
+}
+
+bool Standin::setPaperOpensAt(const QString& paperId, qint64 millis)
+{
+    QJsonObject& exam = m_settings.scenario.exam;
+    QJsonArray papers = exam.value(QStringLiteral("papers")).toArray();
+    for (qsizetype i = 0; i < papers.size(); ++i) {
+        QJsonObject paper = papers.at(i).toObject();
+        const QJsonValue id = paper.value(QStringLiteral("paperId"));
+        if ((id.isString() ? id.toString() : QString::number(id.toInteger())) != paperId)
+            continue;
+        paper.insert(QStringLiteral("opensAt"), millis);
+        papers.replace(i, paper);
+        exam.insert(QStringLiteral("papers"), papers);
+        return true;
+    }
+    return false;
 }
 
 quint16 Standin::httpPort() const

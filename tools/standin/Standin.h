@@ -42,6 +42,9 @@ public:
     quint16 wsPort() const;
     QString controlSocketPath() const;
     const Scenario& scenario() const { return m_settings.scenario; }
+    // Moves a paper's exam opening ("opensAt", ms since 1970) while running, so a walk that takes
+    // an unknown time still meets the countdown. False when the scenario has no such paper.
+    bool setPaperOpensAt(const QString& paperId, qint64 millis);
     MessagingServer& messaging() { return *m_messaging; }
     FaceCheckEndpoints& faceCheck() { return *m_faceCheck; }
     // Null unless the room runs.
