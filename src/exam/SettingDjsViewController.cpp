@@ -135,10 +135,16 @@ void SettingDjsViewController::loadData()
     if (m_entered)
         return;
     m_retry.cancel();
+    requestCountdown(&SettingDjsViewController::replyReceived, &SettingDjsViewController::transportFailed);
+}
+
+// Both the page load and the "next" button ask the same question; only what follows the answer differs.
+void SettingDjsViewController::requestCountdown(ReplyHandler onReply, FailureHandler onFailure)
+{
     QPointer<SettingDjsViewController> self(this);
     const QString paperId = m_paperModel ? m_paperModel->paperId : QString();
     UtilTools::getTimestamp(
-        [self, paperId](const QString& t) {
+        [self, paperId, onReply, onFailure](const QString& t) {
             if (!self)
                 return;
             const QString url = UtilTools::formatUrl(QString::fromLatin1(kCountdownPath),
@@ -147,14 +153,15 @@ void SettingDjsViewController::loadData()
                                                       {QStringLiteral("timeType"), QStringLiteral("1")}});
             NetRequestClass::NetRequestGET(
                 url, QJsonValue(),
-                [self](const QJsonValue& reply) {
+                [self, onReply](const QJsonValue& reply) {
                     if (self)
-                        self->replyReceived(reply);
+                        (self.data()->*onReply)(reply);
                 },
                 nullptr,
-                [self](const NetError&) {
-                    if (self)
-                        self->transportFailed();
+                [self, onFailure](const NetError&) {
+                    VLOG_INFO(QStringLiteral("failure1"));
+                    if (self && onFailure)
+                        (self.data()->*onFailure)();
                 },
                 false, QStringLiteral("正在查询.."), self.data());
         },
@@ -163,7 +170,6 @@ void SettingDjsViewController::loadData()
 
 void SettingDjsViewController::transportFailed()
 {
-    VLOG_INFO(QStringLiteral("failure1"));
     if (m_entered)
         return;
     const Duration delay = std::min<Duration>(kFirstRetry * (1LL << std::min(m_failures, 5)), kLongestRetry);
@@ -180,35 +186,50 @@ void SettingDjsViewController::postAlert(const QString& content, const QString& 
                                               {QStringLiteral("num"), num}});
 }
 
+// Late arrival and too many entries end the way in the same way whichever request got the answer.
+bool SettingDjsViewController::alertRefusal(qint64 code)
+{
+    switch (code) {
+    case 206:
+        postAlert(QStringLiteral("您已迟到无法参加考试，请联系工作人员处理后，重新登录"), QStringLiteral("2"));
+        return true;
+    case 201:
+        postAlert(QStringLiteral("您已超过最大入场次数，请联系工作人员处理后，重新登录"), QStringLiteral("2"));
+        return true;
+    default:
+        return false;
+    }
+}
+
 void SettingDjsViewController::replyReceived(const QJsonValue& reply)
 {
     m_failures = 0;
     if (m_entered)
         return;
     const QJsonObject object = reply.toObject();
-    switch (json::integerOr(object, QStringLiteral("code"))) {
-    case 206:
-        postAlert(QStringLiteral("您已迟到无法参加考试，请联系工作人员处理后，重新登录"), QStringLiteral("2"));
+    const qint64 code = json::integerOr(object, QStringLiteral("code"));
+    if (alertRefusal(code))
         return;
-    case 201:
-        postAlert(QStringLiteral("您已超过最大入场次数，请联系工作人员处理后，重新登录"), QStringLiteral("2"));
-        return;
-    case 200: {
-        const qint64 countdown =
-            json::integerOr(object.value(QStringLiteral("data")).toObject(), QStringLiteral("countdown"));
-        if (countdown <= 0) {
-            if (!m_entry.isActive())
-                m_entry = Scheduler::shared().after(kEntryDelay, this, [this] { hideAllAndIntoNextPage(); });
-            return;
-        }
-        m_djsTime = countdown;
-        m_zsServerTime = serverNow();
-        starttimer1();
-        return;
-    }
-    default:
+    if (code != 200) {
         postAlert(json::decimalTextOr(object, QStringLiteral("msg")), QStringLiteral("3"));
+        return;
     }
+    const qint64 countdown =
+        json::integerOr(object.value(QStringLiteral("data")).toObject(), QStringLiteral("countdown"));
+    if (countdown <= 0) {
+        scheduleEntry();
+        return;
+    }
+    m_djsTime = countdown;
+    m_zsServerTime = serverNow();
+    starttimer1();
+}
+
+// One entry however many answers or ticks find the time up.
+void SettingDjsViewController::scheduleEntry()
+{
+    if (!m_entry.isActive())
+        m_entry = Scheduler::shared().after(kEntryDelay, this, [this] { hideAllAndIntoNextPage(); });
 }
 
 void SettingDjsViewController::starttimer1()
@@ -232,8 +253,7 @@ void SettingDjsViewController::loopCheck1()
         return;
     }
     releaseTime();
-    if (!m_entry.isActive())
-        m_entry = Scheduler::shared().after(kEntryDelay, this, [this] { hideAllAndIntoNextPage(); });
+    scheduleEntry();
 }
 
 void SettingDjsViewController::settingValueByTimeChazhi(qint64 millis)
@@ -265,38 +285,16 @@ void SettingDjsViewController::nextClick()
 {
     if (m_entered)
         return;
-    QPointer<SettingDjsViewController> self(this);
-    const QString paperId = m_paperModel ? m_paperModel->paperId : QString();
-    UtilTools::getTimestamp(
-        [self, paperId](const QString& t) {
-            if (!self)
-                return;
-            const QString url = UtilTools::formatUrl(QString::fromLatin1(kCountdownPath),
-                                                     {{QStringLiteral("t"), t},
-                                                      {QStringLiteral("paperId"), paperId},
-                                                      {QStringLiteral("timeType"), QStringLiteral("1")}});
-            NetRequestClass::NetRequestGET(
-                url, QJsonValue(),
-                [self](const QJsonValue& reply) {
-                    if (self)
-                        self->nextReplyReceived(reply);
-                },
-                nullptr, [](const NetError&) { VLOG_INFO(QStringLiteral("failure1")); }, false,
-                QStringLiteral("正在查询.."), self.data());
-        },
-        this);
+    requestCountdown(&SettingDjsViewController::nextReplyReceived, nullptr);
 }
 
 void SettingDjsViewController::nextReplyReceived(const QJsonValue& reply)
 {
     const QJsonObject object = reply.toObject();
-    switch (json::integerOr(object, QStringLiteral("code"))) {
-    case 206:
-        postAlert(QStringLiteral("您已迟到无法参加考试，请联系工作人员处理后，重新登录"), QStringLiteral("2"));
+    const qint64 code = json::integerOr(object, QStringLiteral("code"));
+    if (alertRefusal(code))
         return;
-    case 201:
-        postAlert(QStringLiteral("您已超过最大入场次数，请联系工作人员处理后，重新登录"), QStringLiteral("2"));
-        return;
+    switch (code) {
     case 200:
         hideAllAndIntoNextPage();
         return;

@@ -74,11 +74,17 @@ public:
     QCheckBox* agreeCheckBtn() const { return m_agreeCheckBtn; }
 
 private:
+    using ReplyHandler = void (SettingDjsViewController::*)(const QJsonValue&);
+    using FailureHandler = void (SettingDjsViewController::*)();
+
+    void requestCountdown(ReplyHandler onReply, FailureHandler onFailure);
+    bool alertRefusal(qint64 code);
     void replyReceived(const QJsonValue& reply);
     void nextReplyReceived(const QJsonValue& reply);
     void transportFailed();
     void starttimer1();
     void loopCheck1();
+    void scheduleEntry();
     void hideAllAndIntoNextPage();
     void postAlert(const QString& content, const QString& num);
     qint64 serverNow() const;

@@ -1,5 +1,6 @@
 #include "login/DeviceTestTips.h"
 
+#include "login/PageParts.h"
 #include "widgets/ThreeStateButton.h"
 #include "widgets/UiTheme.h"
 
@@ -12,26 +13,15 @@ namespace {
 
 QWidget* framedView(const char* name, const QRect& frame, QWidget* parent)
 {
-    auto* view = new QWidget(parent);
-    view->setObjectName(QString::fromLatin1(name));
-    view->setGeometry(frame);
-    view->setAttribute(Qt::WA_StyledBackground);
-    view->setStyleSheet(QStringLiteral("#%1 { background-color: white; border: 0.5px solid rgb(229,230,235); "
-                                       "border-radius: 6px; }")
-                            .arg(QString::fromLatin1(name)));
-    return view;
+    return pageparts::styledView(
+        name, frame,
+        QStringLiteral("background-color: white; border: 0.5px solid rgb(229,230,235); border-radius: 6px;"), parent);
 }
 
 QLabel* tipText(const QString& text, const QRect& frame, QWidget* parent)
 {
-    auto* label = new QLabel(text, parent);
-    label->setGeometry(frame);
-    label->setFont(ui::systemFont(12));
+    QLabel* label = pageparts::textLabel(text, frame, 12, QColor(78, 89, 105), parent);
     label->setWordWrap(true);
-    label->setTextFormat(Qt::PlainText);
-    QPalette grey = label->palette();
-    grey.setColor(QPalette::WindowText, QColor(78, 89, 105));
-    label->setPalette(grey);
     return label;
 }
 

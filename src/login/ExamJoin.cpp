@@ -66,14 +66,7 @@ void ExamJoin::attempt()
             NotificationCenter::defaultCenter().post(QStringLiteral("appdelegate_refreshToken_stop"));
         return;
     }
-    const QPointer<ExamJoin> self(this);
-    const quint64 id = m_joinId;
-    UtilTools::getTimestamp(
-        [self, id](const QString& t) {
-            if (self && self->isCurrent(id))
-                self->checkCountdown(t);
-        },
-        m_view.data());
+    afterTimestamp([this](const QString& t) { checkCountdown(t); });
 }
 
 void ExamJoin::checkCountdown(const QString& t)
@@ -81,76 +74,53 @@ void ExamJoin::checkCountdown(const QString& t)
     const QString url = UtilTools::formatUrl(kCountdownPath, {{QStringLiteral("t"), t},
                                                               {QStringLiteral("paperId"), m_paper->paperId},
                                                               {QStringLiteral("timeType"), QStringLiteral("0")}});
-    const QPointer<ExamJoin> self(this);
-    const quint64 id = m_joinId;
-    auto failed = [self, id](const NetError&) {
-        if (!self || !self->isCurrent(id))
-            return;
-        VLOG_INFO(QStringLiteral("failure1"));
-        self->retryLater();
-    };
-    NetRequestClass::NetRequestGET(
-        url, {},
-        [self, id](const QJsonValue& value) {
-            if (!self || !self->isCurrent(id))
-                return;
-            const QJsonObject reply = value.toObject();
-            if (!succeeded(reply)) {
-                self->refuse(reply);
-                return;
-            }
-            UtilTools::getTimestamp(
-                [self, id](const QString& t2) {
-                    if (self && self->isCurrent(id))
-                        self->fetchMessagingLogin(t2);
-                },
-                self->m_view.data());
-        },
-        failed, failed);
+    request(
+        url, [this](const QJsonObject&) { afterTimestamp([this](const QString& t2) { fetchMessagingLogin(t2); }); },
+        FailureLog::Logged);
 }
 
 void ExamJoin::fetchMessagingLogin(const QString& t)
 {
-    const QString url = UtilTools::formatUrl(kMessagingPath, {{QStringLiteral("t"), t}});
-    const QPointer<ExamJoin> self(this);
-    const quint64 id = m_joinId;
-    auto failed = [self, id](const NetError&) {
-        if (self && self->isCurrent(id))
-            self->retryLater();
-    };
-    NetRequestClass::NetRequestGET(
-        url, {},
-        [self, id](const QJsonValue& value) {
-            if (!self || !self->isCurrent(id))
-                return;
-            const QJsonObject reply = value.toObject();
-            if (!succeeded(reply)) {
-                self->refuse(reply);
-                return;
-            }
-            const QJsonObject login = reply.value(QStringLiteral("data")).toObject();
-            UtilTools::getTimestamp(
-                [self, id, login](const QString& t3) {
-                    if (self && self->isCurrent(id))
-                        self->fetchStorage(t3, login);
-                },
-                self->m_view.data());
-        },
-        failed, failed);
+    request(UtilTools::formatUrl(kMessagingPath, {{QStringLiteral("t"), t}}), [this](const QJsonObject& login) {
+        afterTimestamp([this, login](const QString& t3) { fetchStorage(t3, login); });
+    });
 }
 
 void ExamJoin::fetchStorage(const QString& t, const QJsonObject& messagingLogin)
 {
-    const QString url = UtilTools::formatUrl(kStoragePath, {{QStringLiteral("t"), t}});
+    request(UtilTools::formatUrl(kStoragePath, {{QStringLiteral("t"), t}}),
+            [this, messagingLogin](const QJsonObject& storage) { handOver(messagingLogin, storage); });
+}
+
+// Every step waits for a fresh timestamp; callbacks that outlive their join are dropped.
+void ExamJoin::afterTimestamp(std::function<void(const QString&)> next)
+{
     const QPointer<ExamJoin> self(this);
     const quint64 id = m_joinId;
-    auto failed = [self, id](const NetError&) {
-        if (self && self->isCurrent(id))
-            self->retryLater();
+    UtilTools::getTimestamp(
+        [self, id, next = std::move(next)](const QString& t) {
+            if (self && self->isCurrent(id))
+                next(t);
+        },
+        m_view.data());
+}
+
+// Every step answers the same way: 200 goes on with the reply's data, another code ends the join
+// with its message, a transport failure retries the whole join.
+void ExamJoin::request(const QString& url, std::function<void(const QJsonObject&)> onData, FailureLog log)
+{
+    const QPointer<ExamJoin> self(this);
+    const quint64 id = m_joinId;
+    auto failed = [self, id, log](const NetError&) {
+        if (!self || !self->isCurrent(id))
+            return;
+        if (log == FailureLog::Logged)
+            VLOG_INFO(QStringLiteral("failure1"));
+        self->retryLater();
     };
     NetRequestClass::NetRequestGET(
         url, {},
-        [self, id, messagingLogin](const QJsonValue& value) {
+        [self, id, onData = std::move(onData)](const QJsonValue& value) {
             if (!self || !self->isCurrent(id))
                 return;
             const QJsonObject reply = value.toObject();
@@ -158,7 +128,7 @@ void ExamJoin::fetchStorage(const QString& t, const QJsonObject& messagingLogin)
                 self->refuse(reply);
                 return;
             }
-            self->handOver(messagingLogin, reply.value(QStringLiteral("data")).toObject());
+            onData(reply.value(QStringLiteral("data")).toObject());
         },
         failed, failed);
 }

@@ -39,10 +39,16 @@ public:
     std::shared_ptr<ExamBasePapersModel> paper() const { return m_paper; }
 
 private:
+    enum class FailureLog { Quiet, Logged };
+
     void attempt();
     void checkCountdown(const QString& t);
     void fetchMessagingLogin(const QString& t);
     void fetchStorage(const QString& t, const QJsonObject& messagingLogin);
+    void afterTimestamp(std::function<void(const QString&)> next);
+    // The callback runs only while this join is under way, so it may use this object.
+    void request(const QString& url, std::function<void(const QJsonObject& data)> onData,
+                 FailureLog log = FailureLog::Quiet);
     void handOver(const QJsonObject& messagingLogin, const QJsonObject& storage);
     // A reply other than 200: its message, and the join ends.
     void refuse(const QJsonObject& reply);

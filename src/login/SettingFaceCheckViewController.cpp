@@ -1,6 +1,7 @@
 #include "login/SettingFaceCheckViewController.h"
 
 #include "login/PageButtonLooks.h"
+#include "login/PageParts.h"
 #include "models/ExamBaseModel.h"
 #include "models/ExamBasePapersModel.h"
 #include "platform/devices/DeviceManager.h"
@@ -28,6 +29,10 @@ using platform::DeviceManager;
 using platform::MediaDevice;
 using platform::MediaDeviceType;
 
+using pageparts::button;
+using pageparts::styledView;
+using pageparts::textLabel;
+
 namespace {
 
 const QColor kBlue(22, 93, 255);
@@ -35,37 +40,6 @@ const QColor kWhite(255, 255, 255);
 const QColor kGrey(169, 174, 184);
 const QColor kDark(29, 33, 41);
 const QColor kLight(242, 243, 245);
-
-QWidget* styledView(const char* name, const QRect& frame, const QString& style, QWidget* parent)
-{
-    auto* view = new QWidget(parent);
-    view->setObjectName(QString::fromLatin1(name));
-    view->setGeometry(frame);
-    view->setAttribute(Qt::WA_StyledBackground);
-    view->setStyleSheet(QStringLiteral("#%1 { %2 }").arg(QString::fromLatin1(name), style));
-    return view;
-}
-
-QLabel* textLabel(const QString& text, const QRect& frame, double points, const QColor& colour, QWidget* parent)
-{
-    auto* label = new QLabel(text, parent);
-    label->setGeometry(frame);
-    label->setFont(ui::systemFont(points));
-    label->setTextFormat(Qt::PlainText);
-    QPalette palette = label->palette();
-    palette.setColor(QPalette::WindowText, colour);
-    label->setPalette(palette);
-    return label;
-}
-
-ThreeStateButton* button(const QString& title, const QRect& frame, QWidget* parent)
-{
-    auto* b = new ThreeStateButton(parent);
-    b->setGeometry(frame);
-    b->setFont(ui::systemFont(14));
-    b->setTitle(title);
-    return b;
-}
 
 // The boxes of the phone number and the code: light grey, rounded, no visible border.
 const QString kFieldBoxStyle = QStringLiteral(

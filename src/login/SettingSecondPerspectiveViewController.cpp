@@ -1,6 +1,7 @@
 #include "login/SettingSecondPerspectiveViewController.h"
 
 #include "login/PageButtonLooks.h"
+#include "login/PageParts.h"
 #include "models/ExamBasePapersModel.h"
 #include "models/RTMModel.h"
 #include "network/gateway/NetRequestClass.h"
@@ -10,7 +11,6 @@
 #include "util/UtilTools.h"
 #include "widgets/Icons.h"
 #include "widgets/ThreeStateButton.h"
-#include "widgets/UiTheme.h"
 
 #include <QHideEvent>
 #include <QJsonObject>
@@ -22,40 +22,19 @@
 
 namespace velmora {
 
+using pageparts::button;
+using pageparts::styledView;
+
 namespace {
 
 const QString kPairingPath = QStringLiteral("examinee/2view/authurl");
 
-QWidget* styledView(const char* name, const QRect& frame, const QString& style, QWidget* parent)
-{
-    auto* view = new QWidget(parent);
-    view->setObjectName(QString::fromLatin1(name));
-    view->setGeometry(frame);
-    view->setAttribute(Qt::WA_StyledBackground);
-    view->setStyleSheet(QStringLiteral("#%1 { %2 }").arg(QString::fromLatin1(name), style));
-    return view;
-}
-
+// The page's texts: 13 points, wrapped.
 QLabel* textLabel(const QString& text, const QRect& frame, const QColor& colour, QWidget* parent)
 {
-    auto* label = new QLabel(text, parent);
-    label->setGeometry(frame);
-    label->setFont(ui::systemFont(13));
-    label->setTextFormat(Qt::PlainText);
+    QLabel* label = pageparts::textLabel(text, frame, 13, colour, parent);
     label->setWordWrap(true);
-    QPalette palette = label->palette();
-    palette.setColor(QPalette::WindowText, colour);
-    label->setPalette(palette);
     return label;
-}
-
-ThreeStateButton* button(const QString& title, const QRect& frame, QWidget* parent)
-{
-    auto* b = new ThreeStateButton(parent);
-    b->setGeometry(frame);
-    b->setFont(ui::systemFont(14));
-    b->setTitle(title);
-    return b;
 }
 
 // Present, not null and not the empty text.

@@ -1,7 +1,7 @@
 #pragma once
 
+#include "common/InlineExecutor.h"
 #include "network/gateway/GatewayBackend.h"
-#include "runtime/Executor.h"
 #include "runtime/NotificationCenter.h"
 
 #include <QList>
@@ -12,13 +12,6 @@
 #include <vector>
 
 namespace velmora::test {
-
-// Runs background work and main-thread hops at once, inside the test's turn.
-class InlineExecutor final : public Executor {
-public:
-    void background(Task task) override { task(); }
-    void main(const QObject*, Task task) override { task(); }
-};
 
 // A report client that holds each request until the test answers it. The requests live in a shared
 // log, so the test still reads them after handing the client to its owner.

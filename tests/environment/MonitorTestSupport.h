@@ -1,8 +1,8 @@
 #pragma once
 
+#include "common/InlineExecutor.h"
 #include "environment/MonitorHost.h"
 #include "network/gateway/GatewayBackend.h"
-#include "runtime/Executor.h"
 #include "runtime/UuidSource.h"
 
 #include <QCoreApplication>
@@ -15,13 +15,6 @@
 #include <vector>
 
 namespace velmora::test {
-
-// Runs background work and main-thread hops at once, so a pass completes inside the test's turn.
-class InlineExecutor final : public Executor {
-public:
-    void background(Task task) override { task(); }
-    void main(const QObject*, Task task) override { task(); }
-};
 
 // Answers the forbidden-list request with a scripted body and every POST with success; the answer
 // arrives on a later loop turn, as from the network.

@@ -215,6 +215,47 @@ TEST_F(Countdown, TransportFailuresRetryWithAGrowingPause)
     EXPECT_EQ(delegate.entries, 1);
 }
 
+TEST_F(Countdown, NextAsksAgainAndEntersOnlyOnAGoAhead)
+{
+    struct Row {
+        const char* body;  // nullptr: the transport fails
+        int entries;
+        const char* content;  // nullptr: no alert
+    };
+    const Row rows[] = {
+        {R"({"code":200,"msg":"success","data":{"countdown":50000}})", 1, nullptr},
+        {R"({"code":206,"msg":"x"})", 0, "您已迟到无法参加考试，请联系工作人员处理后，重新登录"},
+        {R"({"code":500,"msg":"服务繁忙"})", 0, "服务繁忙"},
+        {nullptr, 0, nullptr},
+    };
+    for (const Row& row : rows) {
+        CountingDelegate told;
+        SettingDjsViewController next;
+        next.setDelegate(&told);
+        alerts.clear();
+        next.nextClick();
+        test::settle();
+        ASSERT_EQ(gateway.pendingCount(), 1);
+        if (row.body)
+            gateway.answer(row.body);
+        else
+            gateway.fail();
+        test::settle();
+        EXPECT_EQ(told.entries, row.entries) << (row.body ? row.body : "failure");
+        EXPECT_FALSE(next.tickerRunning());
+        if (row.content) {
+            ASSERT_EQ(alerts.size(), 1);
+            EXPECT_EQ(alerts.front().value("content").toString(), QString::fromUtf8(row.content));
+            EXPECT_EQ(alerts.front().value("num").toString(), QStringLiteral("2")) << "next's alerts never ask again";
+        } else {
+            EXPECT_TRUE(alerts.isEmpty());
+        }
+        time.scheduler.advance(60s);
+        test::settle();
+        EXPECT_FALSE(gateway.hasPending()) << "next does not retry";
+    }
+}
+
 TEST_F(Countdown, TheAgreeBoxOpensNext)
 {
     page.viewDidLoad();

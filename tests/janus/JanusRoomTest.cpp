@@ -245,14 +245,8 @@ TEST_F(JanusExamRoomTest, GatewayGoingAwayHangsUpTheLink)
     invigilator->enterRoom(params(kInvigilator));
     ASSERT_TRUE(waitUntil([&] { return room->fetchSessionOfUid(900) != nullptr; }, 20s));
     PostRecorder sent(QStringLiteral("send_message_to_rtm"));
-    const QJsonObject frame{{QStringLiteral("method"), QStringLiteral("p2p")},
-                            {QStringLiteral("senderId"), QStringLiteral("inv")},
-                            {QStringLiteral("senderRole"), QStringLiteral("3")},
-                            {QStringLiteral("requestId"), QStringLiteral("q")},
-                            {QStringLiteral("playload"), QJsonObject{{QStringLiteral("cmd"), QStringLiteral("linkmic")},
-                                                                     {QStringLiteral("params"), kInvigilator}}}};
     NotificationCenter::defaultCenter().post(QStringLiteral("user_recevied_message_interview"),
-                                             QString::fromUtf8(QJsonDocument(frame).toJson()));
+                                             linkmic(QStringLiteral("3"), kInvigilator));
     Received received;
     QObject::connect(room.get(), &RoomController::linkVideoFrame, room.get(), [&](const QImage&) { ++received.frames; });
     ASSERT_TRUE(waitUntil([&] { return room->viewState().linkPanelOpen && received.frames >= 5; }, 30s))

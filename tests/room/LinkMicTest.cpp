@@ -7,19 +7,6 @@ using namespace std::chrono_literals;
 namespace velmora::test {
 namespace {
 
-QString linkmic(const QString& senderRole, const QString& params, const QString& requestId = QStringLiteral("q-1"))
-{
-    const QJsonObject frame{
-        {QStringLiteral("method"), QStringLiteral("p2p")},
-        {QStringLiteral("senderId"), QStringLiteral("inv-rtm")},
-        {QStringLiteral("senderRole"), senderRole},
-        {QStringLiteral("requestId"), requestId},
-        {QStringLiteral("playload"), QJsonObject{{QStringLiteral("cmd"), QStringLiteral("linkmic")},
-                                                 {QStringLiteral("params"), params}}},
-    };
-    return QString::fromUtf8(QJsonDocument(frame).toJson(QJsonDocument::Compact));
-}
-
 class LinkMicTest : public RoomFixture {
 protected:
     void SetUp() override

@@ -107,6 +107,21 @@ private:
     std::deque<size_t> m_open;
 };
 
+// An invigilator's linkmic command as the messaging channel hands it to the room.
+inline QString linkmic(const QString& senderRole, const QString& params,
+                       const QString& requestId = QStringLiteral("q-1"))
+{
+    const QJsonObject frame{
+        {QStringLiteral("method"), QStringLiteral("p2p")},
+        {QStringLiteral("senderId"), QStringLiteral("inv-rtm")},
+        {QStringLiteral("senderRole"), senderRole},
+        {QStringLiteral("requestId"), requestId},
+        {QStringLiteral("playload"), QJsonObject{{QStringLiteral("cmd"), QStringLiteral("linkmic")},
+                                                 {QStringLiteral("params"), params}}},
+    };
+    return QString::fromUtf8(QJsonDocument(frame).toJson(QJsonDocument::Compact));
+}
+
 // Records the objects posted under a notification name.
 class PostRecorder {
 public:

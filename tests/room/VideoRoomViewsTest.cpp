@@ -98,14 +98,8 @@ TEST_F(VideoRoomViewsTest, LinkPanelShowsTheInvigilatorAndHangsUp)
     EXPECT_EQ(room->sideView()->myVideoView()->framesShown(), 1);
 
     PostRecorder sent(QStringLiteral("send_message_to_rtm"));
-    const QJsonObject frame{{QStringLiteral("method"), QStringLiteral("p2p")},
-                            {QStringLiteral("senderId"), QStringLiteral("inv")},
-                            {QStringLiteral("senderRole"), QStringLiteral("3")},
-                            {QStringLiteral("requestId"), QStringLiteral("q")},
-                            {QStringLiteral("playload"), QJsonObject{{QStringLiteral("cmd"), QStringLiteral("linkmic")},
-                                                                     {QStringLiteral("params"), QStringLiteral("900")}}}};
     NotificationCenter::defaultCenter().post(QStringLiteral("user_recevied_message_interview"),
-                                             QString::fromUtf8(QJsonDocument(frame).toJson()));
+                                             linkmic(QStringLiteral("3"), QStringLiteral("900")));
     advance(1s);
     ASSERT_TRUE(room->linkPanel() && room->linkPanel()->isVisible());
     RaiseHandViewController* panel = room->raiseHandWindow();

@@ -1,3 +1,4 @@
+#include "common/QrDecoding.h"
 #include "common/RecordingToaster.h"
 #include "common/WaitUntil.h"
 
@@ -22,7 +23,6 @@
 #include <QFileInfo>
 #include <QJsonObject>
 #include <QLabel>
-#include <QProcess>
 #include <QRegularExpression>
 #include <QStandardPaths>
 #include <QTemporaryDir>
@@ -35,22 +35,9 @@
 namespace velmora::standin {
 namespace {
 
+using test::decodeQr;
 using test::waitUntil;
 using State = FaceCheckFlow::State;
-
-// Decodes a QR image with zbarimg (Debian zbar-tools), a decoder independent of our encoder.
-QString decodeQr(const QImage& image)
-{
-    QTemporaryDir dir;
-    const QString path = dir.filePath(QStringLiteral("code.png"));
-    if (!image.save(path))
-        return QStringLiteral("<not saved>");
-    QProcess zbar;
-    zbar.start(QStringLiteral("zbarimg"), {QStringLiteral("--quiet"), QStringLiteral("--raw"), path});
-    if (!zbar.waitForFinished(30000))
-        return QStringLiteral("<zbarimg did not finish>");
-    return QString::fromUtf8(zbar.readAllStandardOutput()).trimmed();
-}
 
 // The stand-in with the face scenario whose first compare fails over to the SMS code; the client
 // logged in through its own gateway client.

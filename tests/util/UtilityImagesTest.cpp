@@ -2,6 +2,7 @@
 #include "util/UtilTools.h"
 #include "util/WatermarkImage.h"
 
+#include "common/QrDecoding.h"
 #include "common/WaitUntil.h"
 #include "common/WidgetTesting.h"
 
@@ -11,28 +12,12 @@
 #include <QScreen>
 #include <QWidget>
 #include <QPainter>
-#include <QProcess>
 #include <QStandardPaths>
-#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
 namespace velmora {
 namespace {
-
-// Decodes a QR image with zbarimg (Debian zbar-tools); the decoder is independent of the encoder.
-QString decode(const QImage& image)
-{
-    QTemporaryDir dir;
-    const QString path = dir.filePath(QStringLiteral("code.png"));
-    if (!image.save(path))
-        return QStringLiteral("<not saved>");
-    QProcess zbar;
-    zbar.start(QStringLiteral("zbarimg"), {QStringLiteral("--quiet"), QStringLiteral("--raw"), path});
-    if (!zbar.waitForFinished(30000))
-        return QStringLiteral("<zbarimg did not finish>");
-    return QString::fromUtf8(zbar.readAllStandardOutput()).trimmed();
-}
 
 TEST(UtilityQr, DecodesBackToItsText)
 {
@@ -46,7 +31,7 @@ TEST(UtilityQr, DecodesBackToItsText)
         ASSERT_FALSE(image.isNull());
         EXPECT_EQ(image.size(), QSize(160, 160));
         EXPECT_EQ(image.format(), QImage::Format_Grayscale8);
-        EXPECT_EQ(decode(image), text);
+        EXPECT_EQ(test::decodeQr(image), text);
     }
 }
 
