@@ -7,7 +7,9 @@
 
 #include "common/S3CheckServer.h"
 #include "common/WaitUntil.h"
+#include "common/WidgetTesting.h"
 
+#include "CommandFrame.h"
 #include "DeploymentWriter.h"
 #include "MediaRoomHost.h"
 #include "MessagingServer.h"
@@ -18,6 +20,7 @@
 #include "exam/ClientExamFeatures.h"
 #include "exam/ExamWindowLauncher.h"
 #include "exam/InterviewViewController.h"
+#include "exam/room/RaiseHandViewController.h"
 #include "models/CosModel.h"
 #include "network/gateway/NetRequestClass.h"
 #include "platform/activation/FakeAppActivator.h"
@@ -30,6 +33,7 @@
 #include "runtime/NotificationCenter.h"
 #include "support/SystemCacheTools.h"
 #include "util/UtilTools.h"
+#include "widgets/VideoFrameView.h"
 
 #include <QApplication>
 #include <QDateTime>
@@ -85,6 +89,16 @@ int colours(const QImage& image)
         for (int x = 0; x < image.width(); x += 20)
             seen.insert(image.pixel(x, y) & 0xf0f0f0);
     return int(seen.size());
+}
+
+// Whether the client has sent a frame with this command on the channel.
+bool sent(const QList<QJsonObject>& frames, const QString& method, const QString& cmd)
+{
+    for (const QJsonObject& frame : frames)
+        if (frame.value(QStringLiteral("method")).toString() == method
+            && frame.value(QStringLiteral("playload")).toObject().value(QStringLiteral("cmd")).toString() == cmd)
+            return true;
+    return false;
 }
 
 class RoomWalk : public ::testing::Test {
@@ -167,6 +181,22 @@ protected:
             << serverLines.join('\n').toStdString();
     }
 
+    // Starts the invigilator tool in the stand-in's room, as a user would from the command line.
+    void startInvigilator(QProcess& tool, const QStringList& arguments)
+    {
+        const standin::MediaRoomHost& media = *server->media();
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+        tool.setProcessEnvironment(environment);
+        tool.setProcessChannelMode(QProcess::MergedChannels);
+        tool.start(QStringLiteral(VELMORA_INVIGILATOR_PATH),
+                   QStringList{QStringLiteral("--server"), media.serverUrl().toString(), QStringLiteral("--room"),
+                               media.roomId(), QStringLiteral("--token-secret-file"),
+                               dir.filePath(QStringLiteral("state/janus-token-secret"))}
+                       + arguments);
+        ASSERT_TRUE(tool.waitForStarted(5000));
+    }
+
     QTemporaryDir dir;
     test::S3CheckServer store{{QStringLiteral("standin-secret-id"), QStringLiteral("standin-secret-key"),
                                QStringLiteral("standin-session-token")}};
@@ -200,21 +230,14 @@ TEST_F(RoomWalk, InvigilatorSeesThePublishedCameraAndTheFacelessPatternIsReporte
     QWindow* shown = nullptr;
     ASSERT_TRUE(waitUntil([&] { return (shown = controller->window()->windowHandle()) && shown->isExposed(); }, 10s));
 
-    // The invigilator tool watches the examinee's camera, as a user would from the command line.
-    const standin::MediaRoomHost& media = *server->media();
-    const QString examinee = media.credentials().value(QStringLiteral("user_id")).toString();
+    // The invigilator tool watches the examinee's camera.
+    const QString examinee = server->media()->credentials().value(QStringLiteral("user_id")).toString();
     const QString png = dir.filePath(QStringLiteral("invigilator.png"));
     QProcess invigilator;
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
-    invigilator.setProcessEnvironment(environment);
-    invigilator.setProcessChannelMode(QProcess::MergedChannels);
-    invigilator.start(QStringLiteral(VELMORA_INVIGILATOR_PATH),
-                      {QStringLiteral("--server"), media.serverUrl().toString(), QStringLiteral("--room"), media.roomId(),
-                       QStringLiteral("--token-secret-file"), dir.filePath(QStringLiteral("state/janus-token-secret")),
-                       QStringLiteral("--watch"), examinee, QStringLiteral("--png"), png, QStringLiteral("--seconds"),
-                       QStringLiteral("15")});
-    ASSERT_TRUE(invigilator.waitForStarted(5000));
+    startInvigilator(invigilator, {QStringLiteral("--watch"), examinee, QStringLiteral("--png"), png,
+                                   QStringLiteral("--seconds"), QStringLiteral("15")});
+    if (HasFatalFailure())
+        return;
 
     // Meanwhile the face checks run on the published frames: 15 bad checks 0.3 s apart, the
     // upload on the pump's next second, the report, then the "ban" frame.
@@ -227,6 +250,32 @@ TEST_F(RoomWalk, InvigilatorSeesThePublishedCameraAndTheFacelessPatternIsReporte
     const QImage seen(png);
     EXPECT_EQ(seen.size(), QSize(640, 360)) << said.toStdString();
     EXPECT_GT(colours(seen), 4) << "the test pattern's bars, not an empty picture";
+
+    // A link-mic: the invigilator publishes, the stand-in asks, the client shows the invigilator's
+    // picture; when the invigilator leaves, the client ends the link with "linkeoff".
+    QProcess linked;
+    startInvigilator(linked, {QStringLiteral("--user"), QStringLiteral("900"), QStringLiteral("--publish"),
+                              QStringLiteral("--seconds"), QStringLiteral("12")});
+    if (HasFatalFailure())
+        return;
+    waitUntil([] { return false; }, 3s);
+    QString error;
+    const auto request = standin::buildCommandFrame(QJsonObject{{"cmd", "linkmic"}, {"params", "900"}},
+                                                    scenario.invigilatorId, &error);
+    ASSERT_TRUE(request) << error.toStdString();
+    ASSERT_EQ(server->messaging().sendToClients(*request), 1);
+    EXPECT_TRUE(waitUntil([&] { return sent(frames, QStringLiteral("ack"), QStringLiteral("ok")); }, 5s));
+    RaiseHandViewController* panel = nullptr;
+    ASSERT_TRUE(waitUntil([&] { return (panel = controller->window()->findChild<RaiseHandViewController*>()) != nullptr; }, 5s));
+    EXPECT_TRUE(waitUntil([&] { return panel->mainView()->framesShown() > 10; }, 15s))
+        << "the invigilator's picture is shown: " << panel->mainView()->framesShown() << " frames";
+    waitUntil([] { return false; }, 500ms);
+    const QImage onScreen = panel->mainView()->screen()->grabWindow(panel->mainView()->winId()).toImage();
+    onScreen.save(test::screenshotPath(QStringLiteral("e2e_room_linkmic.png")));
+    EXPECT_GT(colours(onScreen), 4) << "the test pattern bars on screen";
+    ASSERT_TRUE(waitUntil([&] { return linked.state() == QProcess::NotRunning; }, 30s));
+    EXPECT_TRUE(waitUntil([&] { return sent(frames, QStringLiteral("p2p"), QStringLiteral("linkeoff")); }, 10s))
+        << QString::fromUtf8(linked.readAll()).toStdString();
 
     const QJsonObject entry = e2e::firstSuspectReport(dir.filePath(QStringLiteral("state")));
     ASSERT_FALSE(entry.isEmpty()) << serverLines.join('\n').toStdString();
