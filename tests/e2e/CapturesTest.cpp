@@ -2,6 +2,8 @@
 // through the upload queue to the botocore-checked object store, is reported to the stand-in, and
 // makes the channel send its "ban" frame.
 
+#include "CaptureChecks.h"
+
 #include "common/WaitUntil.h"
 #include "common/S3CheckServer.h"
 
@@ -118,31 +120,17 @@ TEST(ProctoringCapturesEndToEnd, FacelessCameraGivesAStoredReportedSuspectPictur
         proctoring->startUploadPump();
         proctoring->startFaceChecks(&cameraFrames);
 
-        const auto banned = [&] {
-            for (const QJsonObject& frame : frames)
-                if (frame.value("playload").toObject().value("cmd") == QLatin1String("ban"))
-                    return true;
-            return false;
-        };
         // 15 checks 0.3 s apart, then the pump's next second, the upload and the report.
-        ASSERT_TRUE(waitUntil(banned, 20s)) << serverLines.join('\n').toStdString() << store.diagnostics().toStdString();
+        ASSERT_TRUE(waitUntil([&] { return e2e::banSent(frames); }, 20s))
+            << serverLines.join('\n').toStdString() << store.diagnostics().toStdString();
         proctoring.reset();
         QThreadPool::globalInstance()->waitForDone(5000);
     }
     platform::DeviceManager::setShared(nullptr);
 
-    QFile recorded(dir.filePath("state/screenshots.jsonl"));
-    ASSERT_TRUE(recorded.open(QIODevice::ReadOnly));
-    const QJsonObject entry =
-        QJsonDocument::fromJson(recorded.readAll().split('\n').first()).object().value("entry").toObject();
-    EXPECT_EQ(entry.value("type"), QJsonValue("1"));
-    EXPECT_EQ(entry.value("status"), QJsonValue("2"));
-    EXPECT_EQ(entry.value("roomId"), scenario->profile.value("roomId"));
-    const QString key = entry.value("key").toString();
-    EXPECT_TRUE(key.startsWith("exam-1001/10001/aiface_")) << key.toStdString();
-    const std::optional<QByteArray> stored = store.stored(("/velmora-local/" + key).toUtf8());
-    ASSERT_TRUE(stored.has_value()) << store.diagnostics().toStdString();
-    EXPECT_EQ(QImage::fromData(*stored, "JPEG").size(), QSize(640, 480));
+    const QJsonObject entry = e2e::firstSuspectReport(dir.filePath("state"));
+    ASSERT_FALSE(entry.isEmpty()) << serverLines.join('\n').toStdString();
+    e2e::expectStoredSuspectPicture(entry, *scenario, store, QSize(640, 480));
     delegate.reset();
     SystemCacheTools::removeAllCacheInUserDefault();
 }

@@ -8,7 +8,7 @@ namespace velmora::standin {
 QJsonObject deploymentJson(const DeploymentValues& values)
 {
     const QString origin = QStringLiteral("http://127.0.0.1:%1").arg(values.httpPort);
-    return QJsonObject{
+    QJsonObject json{
         {QStringLiteral("gatewayBase"), origin + '/'},
         {QStringLiteral("signingSalt"), values.salt},
         {QStringLiteral("messagingHost"), QStringLiteral("127.0.0.1:%1").arg(values.wsPort)},
@@ -17,6 +17,9 @@ QJsonObject deploymentJson(const DeploymentValues& values)
         {QStringLiteral("downloadHost"), values.downloadHost.isEmpty() ? origin : values.downloadHost},
         {QStringLiteral("storageEndpointTemplate"), values.storageEndpointTemplate},
     };
+    if (!values.mediaServer.isEmpty())
+        json.insert(QStringLiteral("mediaServer"), values.mediaServer);
+    return json;
 }
 
 bool writeDeploymentFile(const QString& path, const DeploymentValues& values, QString* error)

@@ -13,6 +13,7 @@ struct DeploymentValues {
     QString examPageHost;             // empty: the stand-in's own origin
     QString downloadHost;             // empty: the stand-in's own origin
     QString storageEndpointTemplate;  // passed through as given
+    QString mediaServer = {};         // the room's gateway; empty: no room, the key is left out
 };
 
 QJsonObject deploymentJson(const DeploymentValues& values);

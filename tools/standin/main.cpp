@@ -87,13 +87,15 @@ int main(int argc, char* argv[])
         return failWith(error);
 
     if (!options->writeConfig.isEmpty()) {
+        const MediaRoomHost* media = standin.media();
         const DeploymentValues values{standin.httpPort(),
                                       standin.wsPort(),
                                       *salt,
                                       scenario->examPageHost,
                                       scenario->downloadHost,
                                       options->storageTemplateSet ? options->storageTemplate
-                                                                  : scenario->storageEndpointTemplate};
+                                                                  : scenario->storageEndpointTemplate,
+                                      media ? media->serverUrl().toString() : QString()};
         if (!writeDeploymentFile(options->writeConfig, values, &error))
             return failWith(error);
     }
