@@ -50,9 +50,6 @@ void showConfigurationProblem(const QString& problem)
 
 int runClient(int argc, char** argv, PlatformBackends& backends)
 {
-    // The exam web view's engine, loaded from its module when the exam page opens, shares the
-    // application's GL contexts; this must be said before the application exists.
-    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     QApplication app(argc, argv);
     FirstPaintProbe::installIfAsked(app);
     QApplication::setApplicationName(QStringLiteral("velmora"));

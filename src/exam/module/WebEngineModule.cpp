@@ -2,6 +2,10 @@
 
 #include "exam/module/WebEngineExamView.h"
 
+#include <QCoreApplication>
+#include <QOpenGLContext>
+#include <private/qopenglcontext_p.h>
+
 #include <unistd.h>
 
 namespace velmora {
@@ -16,11 +20,25 @@ void allowRootWithoutSandbox()
         qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
 }
 
+// The engine draws through the application's global shared GL context. Asked for at start, Qt
+// would make that context at once and load the GL driver (about 60 MiB) into every client long
+// before an exam opens; made here, it comes with the exam page. No GL context exists before it.
+void provideSharedGlContext()
+{
+    if (qt_gl_global_share_context())
+        return;
+    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+    auto* context = new QOpenGLContext(QCoreApplication::instance());
+    context->create();
+    qt_gl_set_global_share_context(context);
+}
+
 }  // namespace
 
 std::unique_ptr<ExamWebView> WebEngineModule::create(const ExamWebViewOptions& options, QWidget* parent)
 {
     allowRootWithoutSandbox();
+    provideSharedGlContext();
     return std::make_unique<WebEngineExamView>(options, parent);
 }
 
