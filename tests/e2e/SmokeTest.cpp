@@ -12,6 +12,10 @@
 #include <QProcess>
 #include <QScreen>
 #include <QTemporaryDir>
+
+#include <fstream>
+#include <iterator>
+#include <string>
 #include <gtest/gtest.h>
 
 #include <csignal>
@@ -73,6 +77,11 @@ TEST(ClientSmoke, StartsShowsItsWindowAndQuitsCleanlyOnTerminate)
 
     const bool shown = velmora::test::waitUntil(whiteWindowAtCentre, std::chrono::seconds(20));
     EXPECT_TRUE(shown) << "no login window on screen";
+    // The GL driver costs about 60 MiB; only the exam's web engine needs it, and loads it itself.
+    std::ifstream maps("/proc/" + std::to_string(client.processId()) + "/maps");
+    const std::string mapped((std::istreambuf_iterator<char>(maps)), std::istreambuf_iterator<char>());
+    EXPECT_FALSE(mapped.empty());
+    EXPECT_EQ(mapped.find("/dri/"), std::string::npos) << "a GL driver is loaded at the login window";
 
     ::kill(static_cast<pid_t>(client.processId()), SIGTERM);
     ASSERT_TRUE(client.waitForFinished(15000)) << "the client did not stop";
