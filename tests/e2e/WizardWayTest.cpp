@@ -15,7 +15,7 @@
 #include "exam/ExamHost.h"
 #include "exam/ExamWindowLauncher.h"
 #include "exam/InterviewViewController.h"
-#include "exam/LoggingExamFeatures.h"
+#include "exam/FakeExamFeatures.h"
 #include "exam/SettingDjsViewController.h"
 #include "login/ExamWindowOpener.h"
 #include "login/FirstCheckWindowController.h"
@@ -60,7 +60,7 @@ public:
 
 private:
     HostSource m_host;
-    LoggingExamFeatures m_features;
+    FakeExamFeatures m_features;
 };
 
 // What the page's script evaluates to, or an invalid value when it does not answer in time.

@@ -7,7 +7,7 @@
 
 #include "exam/ExamHost.h"
 #include "exam/InterviewMainWindowController.h"
-#include "exam/LoggingExamFeatures.h"
+#include "exam/FakeExamFeatures.h"
 #include "network/gateway/NetRequestClass.h"
 #include "platform/displaysleep/DBusDisplaySleep.h"
 #include "runtime/DeploymentConfig.h"
@@ -115,7 +115,7 @@ TEST_F(PrivateBus, LockedExamKeepsTheDisplayAwakeUntilTheExit)
     config.gatewayBase = QStringLiteral("http://127.0.0.1:9/");
     DeploymentConfig::setCurrent(config);
 
-    LoggingExamFeatures features;
+    FakeExamFeatures features;
     QuietHost host;
     {
         InterviewMainWindowController controller(features, &host);

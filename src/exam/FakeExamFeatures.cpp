@@ -1,4 +1,4 @@
-#include "exam/LoggingExamFeatures.h"
+#include "exam/FakeExamFeatures.h"
 
 #include "support/logging/Log.h"
 
@@ -8,7 +8,7 @@ namespace {
 
 void would(const char* what)
 {
-    VLOG_INFO(QStringLiteral("exam page: would %1 (not built into this client)").arg(QLatin1String(what)));
+    VLOG_INFO(QStringLiteral("exam page: would %1 (features stand-in)").arg(QLatin1String(what)));
 }
 
 class LoggingRoom final : public ExamRoom {
@@ -30,12 +30,12 @@ public:
 
 }  // namespace
 
-std::unique_ptr<ExamRoom> LoggingExamFeatures::createRoom(const ExamPageContext&)
+std::unique_ptr<ExamRoom> FakeExamFeatures::createRoom(const ExamPageContext&)
 {
     return std::make_unique<LoggingRoom>();
 }
 
-std::unique_ptr<ProctoringCaptures> LoggingExamFeatures::createCaptures(const ExamPageContext&)
+std::unique_ptr<ProctoringCaptures> FakeExamFeatures::createCaptures(const ExamPageContext&)
 {
     return std::make_unique<LoggingCaptures>();
 }
