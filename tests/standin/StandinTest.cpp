@@ -6,7 +6,9 @@
 #include "Scenario.h"
 #include "Standin.h"
 
+#include "exam/room/HandRaiser.h"
 #include "models/RTMModel.h"
+#include "models/TRTCModel.h"
 #include "network/gateway/NetRequestClass.h"
 #include "network/messaging/MessagingFrames.h"
 #include "network/signing/QuerySigner.h"
@@ -243,6 +245,46 @@ TEST_F(StandinTest, PaperCountdownsFollowTheScenarioAndThePledgeIsRecorded)
     const QJsonObject recorded = QJsonDocument::fromJson(reports.readLine()).object().value("entry").toObject();
     EXPECT_EQ(recorded.value("kind").toString(), "commitment");
     EXPECT_EQ(recorded.value("body").toObject().value("examType").toString(), "1");
+}
+
+TEST_F(StandinTest, HelpRequestsOfTheClientAreAcceptedAndRecorded)
+{
+    loginAsExaminee();
+    auto messaging = std::make_shared<RTMModel>();
+    messaging->firstId = QStringLiteral("E1001");
+    messaging->teamGroup = QStringLiteral("G7");
+    auto room = std::make_shared<TRTCModel>();
+    room->user_id = QStringLiteral("1001");
+    room->channelId = QStringLiteral("exam-room-1");
+    std::optional<bool> raised;
+    HandRaiser raiser({[messaging] { return messaging; }, [room] { return room; }},
+                      [&raised](bool shown) { raised = shown; });
+
+    raiser.handClick();
+    ASSERT_TRUE(waitUntil([&] { return raised.has_value(); }));
+    EXPECT_TRUE(*raised) << "the raise was refused";
+    raiser.reportLink();
+
+    // Both land in the record as help reports, the link-mic one with its group.
+    QFile reports(dir.filePath(QStringLiteral("state/reports.jsonl")));
+    QList<QJsonObject> recorded;
+    ASSERT_TRUE(waitUntil([&] {
+        recorded.clear();
+        if (!reports.open(QIODevice::ReadOnly))
+            return false;
+        while (!reports.atEnd())
+            recorded << QJsonDocument::fromJson(reports.readLine()).object().value("entry").toObject();
+        reports.close();
+        return recorded.size() == 2;
+    }));
+    for (const QJsonObject& entry : std::as_const(recorded)) {
+        EXPECT_EQ(entry.value("kind").toString(), "help");
+        EXPECT_EQ(entry.value("body").toObject().value("rtcChinnelId").toString(), "exam-room-1");
+    }
+    EXPECT_EQ(recorded[0].value("body").toObject().value("isHelp").toString(), "1");
+    const QJsonObject link = recorded[1].value("body").toObject();
+    EXPECT_EQ(link.value("isHelp").toString(), "3");
+    EXPECT_EQ(link.value("roomId").toString(), "G7");
 }
 
 TEST_F(StandinTest, CommandReachesTheAuthenticatedChannelClient)

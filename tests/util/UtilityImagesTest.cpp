@@ -113,6 +113,32 @@ TEST(UtilityWatermark, DrawsTheTitleInWhiteInsideItsRect)
     shown.save(test::screenshotPath(QStringLiteral("watermark.png")));
 }
 
+TEST(UtilityWatermark, EveryTitleLineStartsAtTheLeftEdgeAndFitsTheCanvas)
+{
+    // The widest digits a clock shows, for both paper kinds, with and without the exam text.
+    const QString time = QStringLiteral("2026年12月28日 20:58:58");
+    const QString titles[] = {
+        WatermarkImage::title("0", false, {}, time),
+        WatermarkImage::title("1", false, {}, time),
+        WatermarkImage::title("1", true, QStringLiteral("考场 A"), time),
+    };
+    for (const QString& title : titles) {
+        SCOPED_TRACE(title.toStdString());
+        const QImage image = UtilTools::shuiyin({{QStringLiteral("title"), title}});
+        const QRectF rect = WatermarkImage::titleRect(title, image.height());
+        EXPECT_TRUE(QRectF(image.rect()).contains(rect)) << "title rect leaves the canvas";
+
+        // Each line's ink begins at the left edge: no part of a line lies outside the canvas.
+        QImage dark(image.size(), QImage::Format_RGB32);
+        dark.fill(Qt::black);
+        QPainter(&dark).drawImage(0, 0, image);
+        const QRect drawn = whiteBounds(dark.convertToFormat(QImage::Format_ARGB32));
+        ASSERT_FALSE(drawn.isEmpty());
+        EXPECT_LE(drawn.left(), 3);
+        EXPECT_LT(drawn.right(), image.width() - 1) << "a line runs into the right edge";
+    }
+}
+
 TEST(UtilityWatermark, BackgroundSetsTheCanvasAndShowsFaintly)
 {
     QImage background(300, 100, QImage::Format_ARGB32);

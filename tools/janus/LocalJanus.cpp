@@ -1,9 +1,10 @@
 #include "LocalJanus.h"
 
+#include "PrivateFile.h"
+
 #include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QDir>
-#include <QFile>
 #include <QMessageAuthenticationCode>
 #include <QRandomGenerator>
 #include <QTcpSocket>
@@ -13,15 +14,6 @@ namespace velmora::tools {
 namespace {
 
 const QString kLibraries = QStringLiteral("/usr/lib/x86_64-linux-gnu/janus");
-
-bool writeFile(const QString& path, const QString& text)
-{
-    QFile file(path);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
-        return false;
-    file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
-    return file.write(text.toUtf8()) == text.toUtf8().size();
-}
 
 // Every library of a folder but the one kept, for the "disable" lists.
 QString allBut(const QString& folder, const QString& kept)
@@ -113,9 +105,10 @@ bool LocalJanus::writeConfig() const
             "  audiocodec = \"opus\"\n  videocodec = \"vp8,h264\"\n  notify_joining = true\n}\n")
             .arg(room);
     }
-    return writeFile(dir + QStringLiteral("/janus.jcfg"), main)
-           && writeFile(dir + QStringLiteral("/janus.transport.websockets.jcfg"), websockets)
-           && writeFile(dir + QStringLiteral("/janus.plugin.videoroom.jcfg"), videoroom);
+    // The main file holds the token secret.
+    return writePrivateFile(dir + QStringLiteral("/janus.jcfg"), main.toUtf8())
+           && writePrivateFile(dir + QStringLiteral("/janus.transport.websockets.jcfg"), websockets.toUtf8())
+           && writePrivateFile(dir + QStringLiteral("/janus.plugin.videoroom.jcfg"), videoroom.toUtf8());
 }
 
 bool LocalJanus::start(int timeoutMs)

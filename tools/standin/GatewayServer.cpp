@@ -129,6 +129,8 @@ void GatewayServer::addRoutes()
          [this](const Call& call) { return waitCountdown(call); }},
         {QStringLiteral("examinee/web/examinee/commitment"), Method::Post, SignForm::Full, true,
          [this](const Call& call) { return report(call, QStringLiteral("commitment")); }},
+        {QStringLiteral("examinee/api/common/help"), Method::Post, SignForm::Full, true,
+         [this](const Call& call) { return report(call, QStringLiteral("help")); }},
     };
 }
 

@@ -1,8 +1,9 @@
 #include "MediaRoomHost.h"
 
+#include "PrivateFile.h"
+
 #include <QDateTime>
 #include <QDir>
-#include <QFile>
 #include <QRandomGenerator>
 
 namespace velmora::standin {
@@ -48,12 +49,12 @@ bool MediaRoomHost::start(QString* error)
                                     "scripts/in-media-netns as root)");
         return false;
     }
-    if (!m_stateDir.isEmpty()) {
-        QFile file(QDir(m_stateDir).filePath(QStringLiteral("janus-token-secret")));
-        if (file.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
-            file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
-            file.write(m_secret.toLatin1());
-        }
+    // The invigilator tool signs its own tokens with the secret kept here.
+    const QString secretPath = QDir(m_stateDir).filePath(QStringLiteral("janus-token-secret"));
+    if (!m_stateDir.isEmpty() && !tools::writePrivateFile(secretPath, m_secret.toLatin1())) {
+        if (error)
+            *error = QStringLiteral("cannot write %1").arg(secretPath);
+        return false;
     }
     return true;
 }
