@@ -15,6 +15,7 @@
 #include "MessagingServer.h"
 #include "Scenario.h"
 #include "Standin.h"
+#include "WayInFixture.h"
 
 #include "app/AppDelegate.h"
 #include "exam/ClientExamFeatures.h"
@@ -197,6 +198,38 @@ protected:
         ASSERT_TRUE(tool.waitForStarted(5000));
     }
 
+    // A link-mic: the invigilator publishes, the stand-in asks, the client shows the invigilator's
+    // picture; when the invigilator leaves, the client ends the link with "linkeoff".
+    void expectLinkMicShown(InterviewMainWindowController* controller, const QString& screenshot)
+    {
+        QProcess linked;
+        startInvigilator(linked, {QStringLiteral("--user"), QStringLiteral("900"), QStringLiteral("--publish"),
+                                  QStringLiteral("--seconds"), QStringLiteral("12")});
+        if (HasFatalFailure())
+            return;
+        waitUntil([] { return false; }, 3s);
+        QString error;
+        const auto request = standin::buildCommandFrame(QJsonObject{{"cmd", "linkmic"}, {"params", "900"}},
+                                                        scenario.invigilatorId, &error);
+        ASSERT_TRUE(request) << error.toStdString();
+        ASSERT_EQ(server->messaging().sendToClients(*request), 1);
+        EXPECT_TRUE(waitUntil([&] { return sent(frames, QStringLiteral("ack"), QStringLiteral("ok")); }, 5s));
+        RaiseHandViewController* panel = nullptr;
+        ASSERT_TRUE(waitUntil([&] { return (panel = controller->window()->findChild<RaiseHandViewController*>()) != nullptr; }, 5s));
+        EXPECT_TRUE(waitUntil([&] { return panel->mainView()->framesShown() > 10; }, 15s))
+            << "the invigilator's picture is shown: " << panel->mainView()->framesShown() << " frames";
+        waitUntil([] { return false; }, 500ms);
+        // What the screen shows where the view is, over whatever else the window holds.
+        VideoFrameView* view = panel->mainView();
+        const QRect area(view->mapToGlobal(QPoint(0, 0)), view->size());
+        const QImage onScreen = view->screen()->grabWindow(0, area.x(), area.y(), area.width(), area.height()).toImage();
+        onScreen.save(test::screenshotPath(screenshot));
+        EXPECT_GT(colours(onScreen), 4) << "the test pattern bars on screen";
+        ASSERT_TRUE(waitUntil([&] { return linked.state() == QProcess::NotRunning; }, 30s));
+        EXPECT_TRUE(waitUntil([&] { return sent(frames, QStringLiteral("p2p"), QStringLiteral("linkeoff")); }, 10s))
+            << QString::fromUtf8(linked.readAll()).toStdString();
+    }
+
     QTemporaryDir dir;
     test::S3CheckServer store{{QStringLiteral("standin-secret-id"), QStringLiteral("standin-secret-key"),
                                QStringLiteral("standin-session-token")}};
@@ -251,36 +284,48 @@ TEST_F(RoomWalk, InvigilatorSeesThePublishedCameraAndTheFacelessPatternIsReporte
     EXPECT_EQ(seen.size(), QSize(640, 360)) << said.toStdString();
     EXPECT_GT(colours(seen), 4) << "the test pattern's bars, not an empty picture";
 
-    // A link-mic: the invigilator publishes, the stand-in asks, the client shows the invigilator's
-    // picture; when the invigilator leaves, the client ends the link with "linkeoff".
-    QProcess linked;
-    startInvigilator(linked, {QStringLiteral("--user"), QStringLiteral("900"), QStringLiteral("--publish"),
-                              QStringLiteral("--seconds"), QStringLiteral("12")});
+    expectLinkMicShown(controller, QStringLiteral("e2e_room_linkmic.png"));
     if (HasFatalFailure())
         return;
-    waitUntil([] { return false; }, 3s);
-    QString error;
-    const auto request = standin::buildCommandFrame(QJsonObject{{"cmd", "linkmic"}, {"params", "900"}},
-                                                    scenario.invigilatorId, &error);
-    ASSERT_TRUE(request) << error.toStdString();
-    ASSERT_EQ(server->messaging().sendToClients(*request), 1);
-    EXPECT_TRUE(waitUntil([&] { return sent(frames, QStringLiteral("ack"), QStringLiteral("ok")); }, 5s));
-    RaiseHandViewController* panel = nullptr;
-    ASSERT_TRUE(waitUntil([&] { return (panel = controller->window()->findChild<RaiseHandViewController*>()) != nullptr; }, 5s));
-    EXPECT_TRUE(waitUntil([&] { return panel->mainView()->framesShown() > 10; }, 15s))
-        << "the invigilator's picture is shown: " << panel->mainView()->framesShown() << " frames";
-    waitUntil([] { return false; }, 500ms);
-    const QImage onScreen = panel->mainView()->screen()->grabWindow(panel->mainView()->winId()).toImage();
-    onScreen.save(test::screenshotPath(QStringLiteral("e2e_room_linkmic.png")));
-    EXPECT_GT(colours(onScreen), 4) << "the test pattern bars on screen";
-    ASSERT_TRUE(waitUntil([&] { return linked.state() == QProcess::NotRunning; }, 30s));
-    EXPECT_TRUE(waitUntil([&] { return sent(frames, QStringLiteral("p2p"), QStringLiteral("linkeoff")); }, 10s))
-        << QString::fromUtf8(linked.readAll()).toStdString();
 
     const QJsonObject entry = e2e::firstSuspectReport(dir.filePath(QStringLiteral("state")));
     ASSERT_FALSE(entry.isEmpty()) << serverLines.join('\n').toStdString();
     // The suspect picture is the published frame, not a device camera's.
     e2e::expectStoredSuspectPicture(entry, scenario, store, QSize(640, 360));
+}
+
+// The link-mic once the countdown has ended and the exam web page is open in the same window.
+TEST_F(RoomWalk, LinkMicShowsTheInvigilatorOverTheOpenExamPage)
+{
+    const e2e::ScopedEnv webViewModule{"VELMORA_WEBVIEW_MODULE", VELMORA_WEBVIEW_MODULE_PATH};
+    ASSERT_TRUE(server->setPaperOpensAt(QStringLiteral("2002"), QDateTime::currentMSecsSinceEpoch() + 3000));
+    logInAndJoin();
+    if (HasFatalFailure())
+        return;
+    features = std::make_unique<ClientExamFeatures>(&demoEngine, [this] { return delegate->rtmModel(); });
+    launcher = std::make_unique<ExamWindowLauncher>(*features, delegate.get());
+    launcher->openExamWindow(exam, exam->papersModel[1], std::make_shared<TRTCModel>());
+    InterviewMainWindowController* controller = launcher->window();
+    ASSERT_NE(controller, nullptr);
+    InterviewViewController* page = nullptr;
+    ASSERT_TRUE(waitUntil([&] { return (page = controller->interviewVC()) && page->webView(); }, 20s))
+        << "the countdown ends in the exam page";
+    // One question at a time; a reply may come after the wait, so it writes to shared state.
+    const auto readyState = std::make_shared<QString>();
+    const auto asking = std::make_shared<bool>(false);
+    ASSERT_TRUE(waitUntil([&] {
+        if (!*asking) {
+            *asking = true;
+            page->webView()->evaluateJavaScript(QStringLiteral("document.readyState"),
+                                                [readyState, asking](const QVariant& state, const QString&) {
+                                                    *readyState = state.toString();
+                                                    *asking = false;
+                                                });
+        }
+        return *readyState == QStringLiteral("complete");
+    }, 30s)) << "the exam page loads";
+
+    expectLinkMicShown(controller, QStringLiteral("e2e_room_linkmic_page.png"));
 }
 
 }  // namespace

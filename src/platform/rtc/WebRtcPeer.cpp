@@ -126,20 +126,21 @@ void createOffer(State* state)
 
 // The offer waits until every track has its format: only a format with the stream id (ssrc)
 // gives the gateway what it needs to accept the packets. Data itself is held back by webrtcbin
-// until the tracks are negotiated, so the format event is what to wait for.
-GstPadProbeReturn formatKnown(GstPad*, GstPadProbeInfo* info, gpointer data)
+// until the tracks are negotiated, so the format is what to wait for. A pad's caps are set only
+// once webrtcbin has taken the format in; a probe would see it earlier, and an offer made then
+// may miss the stream id when webrtcbin's thread is quicker than the streaming thread.
+void formatTaken(GstPad* pad, GParamSpec*, gpointer data)
 {
-    GstEvent* event = GST_PAD_PROBE_INFO_EVENT(info);
-    if (GST_EVENT_TYPE(event) != GST_EVENT_CAPS)
-        return GST_PAD_PROBE_OK;
-    GstCaps* caps = nullptr;
-    gst_event_parse_caps(event, &caps);
-    if (!caps || !gst_structure_has_field(gst_caps_get_structure(caps, 0), "ssrc"))
-        return GST_PAD_PROBE_OK;
+    GstCaps* caps = gst_pad_get_current_caps(pad);
+    const bool withSsrc = caps && gst_structure_has_field(gst_caps_get_structure(caps, 0), "ssrc");
+    if (caps)
+        gst_caps_unref(caps);
+    if (!withSsrc)
+        return;
+    g_signal_handlers_disconnect_by_func(pad, reinterpret_cast<gpointer>(&formatTaken), data);
     auto* state = static_cast<State*>(data);
     if (--state->padsWithoutData == 0)
         createOffer(state);
-    return GST_PAD_PROBE_REMOVE;
 }
 
 GstPadProbeReturn drawWatermark(GstPad* pad, GstPadProbeInfo* info, gpointer data)
@@ -314,7 +315,7 @@ std::unique_ptr<WebRtcPeer> WebRtcPeer::publisher(const PublishSettings& setting
     gst_iterator_free(pads);
     state->padsWithoutData = static_cast<int>(sinkPads.size());
     for (GstPad* pad : sinkPads)
-        gst_pad_add_probe(pad, GST_PAD_PROBE_TYPE_EVENT_DOWNSTREAM, &formatKnown, raw, nullptr);
+        g_signal_connect(pad, "notify::caps", G_CALLBACK(&formatTaken), raw);
     if (!state->pipeline->play())
         return nullptr;
     return std::unique_ptr<WebRtcPeer>(new WebRtcPeer(std::move(state)));
