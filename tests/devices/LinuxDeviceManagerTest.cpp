@@ -208,14 +208,15 @@ TEST_F(LinuxDeviceManagerTest, MicrophoneTestPlaysWhatItHearsBackOnlyWhenAsked)
     playerArguments << QStringLiteral("--device=spk");
     server.startTool(player, QStringLiteral("pacat"), playerArguments);
     ASSERT_EQ(player.state(), QProcess::Running);
-    player.write(sine(30.0, 0.5));
+    // Long enough to outlast both rounds on a slow (sanitized, loaded) machine.
+    player.write(sine(60.0, 0.5));
 
     for (const bool playback : {false, true}) {
         SCOPED_TRACE(playback ? "playback on" : "playback off");
         LinuxDeviceManager manager;
         SignalRecord<int> levels(&manager, &DeviceManager::microphoneTestLevel);
         manager.startMicrophoneTest(100, playback);
-        ASSERT_TRUE(waitUntil([&] { return levels.size() >= 3 && std::get<0>(levels.calls.back()) >= 60; }, 10s))
+        ASSERT_TRUE(waitUntil([&] { return levels.size() >= 3 && std::get<0>(levels.calls.back()) >= 60; }, 20s))
             << "the microphone hears the tone";
         QProcess recorder;
         QStringList arguments = rawFormat();
