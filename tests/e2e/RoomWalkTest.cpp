@@ -230,6 +230,15 @@ protected:
             << QString::fromUtf8(linked.readAll()).toStdString();
     }
 
+    // The wizard's hand-over of the joined mock paper, to an exam window with the client's features.
+    InterviewMainWindowController* handOverWithClientFeatures()
+    {
+        features = std::make_unique<ClientExamFeatures>(&demoEngine, [this] { return delegate->rtmModel(); });
+        launcher = std::make_unique<ExamWindowLauncher>(*features, delegate.get());
+        launcher->openExamWindow(exam, exam->papersModel[1], std::make_shared<TRTCModel>());
+        return launcher->window();
+    }
+
     QTemporaryDir dir;
     test::S3CheckServer store{{QStringLiteral("standin-secret-id"), QStringLiteral("standin-secret-key"),
                                QStringLiteral("standin-session-token")}};
@@ -254,11 +263,7 @@ TEST_F(RoomWalk, InvigilatorSeesThePublishedCameraAndTheFacelessPatternIsReporte
     if (HasFatalFailure())
         return;
 
-    // The wizard's hand-over, with the client's features.
-    features = std::make_unique<ClientExamFeatures>(&demoEngine, [this] { return delegate->rtmModel(); });
-    launcher = std::make_unique<ExamWindowLauncher>(*features, delegate.get());
-    launcher->openExamWindow(exam, exam->papersModel[1], std::make_shared<TRTCModel>());
-    InterviewMainWindowController* controller = launcher->window();
+    InterviewMainWindowController* controller = handOverWithClientFeatures();
     ASSERT_NE(controller, nullptr);
     QWindow* shown = nullptr;
     ASSERT_TRUE(waitUntil([&] { return (shown = controller->window()->windowHandle()) && shown->isExposed(); }, 10s));
@@ -302,10 +307,7 @@ TEST_F(RoomWalk, LinkMicShowsTheInvigilatorOverTheOpenExamPage)
     logInAndJoin();
     if (HasFatalFailure())
         return;
-    features = std::make_unique<ClientExamFeatures>(&demoEngine, [this] { return delegate->rtmModel(); });
-    launcher = std::make_unique<ExamWindowLauncher>(*features, delegate.get());
-    launcher->openExamWindow(exam, exam->papersModel[1], std::make_shared<TRTCModel>());
-    InterviewMainWindowController* controller = launcher->window();
+    InterviewMainWindowController* controller = handOverWithClientFeatures();
     ASSERT_NE(controller, nullptr);
     InterviewViewController* page = nullptr;
     ASSERT_TRUE(waitUntil([&] { return (page = controller->interviewVC()) && page->webView(); }, 20s))
