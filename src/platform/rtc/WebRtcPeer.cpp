@@ -2,9 +2,11 @@
 
 #include "platform/devices/GStreamerRuntime.h"
 #include "platform/devices/MediaPipeline.h"
+#include "platform/rtc/SdpStreamIds.h"
 #include "support/logging/Log.h"
 
 #include <QMutex>
+#include <QStringList>
 
 #include <gst/app/gstappsink.h>
 #include <gst/gst.h>
@@ -97,8 +99,18 @@ void descriptionCreated(GstPromise* promise, State* state, const char* field)
         state->fail(QStringLiteral("no %1 was made").arg(QString::fromLatin1(field)));
         return;
     }
-    g_signal_emit_by_name(state->webrtc, "set-local-description", description, nullptr);
     const QString sdp = sdpText(description);
+    // An offer without a track's stream id would publish a track the gateway drops: it is not sent.
+    const QList<int> withoutId = description->type == GST_WEBRTC_SDP_TYPE_OFFER ? sectionsWithoutStreamId(sdp) : QList<int>{};
+    if (!withoutId.isEmpty()) {
+        gst_webrtc_session_description_free(description);
+        QStringList sections;
+        for (int section : withoutId)
+            sections << QString::number(section);
+        state->fail(QStringLiteral("the offer lacks the stream id of media section %1").arg(sections.join(QStringLiteral(", "))));
+        return;
+    }
+    g_signal_emit_by_name(state->webrtc, "set-local-description", description, nullptr);
     gst_webrtc_session_description_free(description);
     state->call([&](WebRtcPeer::Callbacks& c) {
         if (c.localDescription)
