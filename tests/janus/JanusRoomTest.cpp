@@ -1,3 +1,4 @@
+#include "JanusRelay.h"
 #include "common/WaitUntil.h"
 #include "room/RoomTestSupport.h"
 
@@ -8,6 +9,9 @@
 #include <QDateTime>
 #include <QFileInfo>
 #include <QTemporaryDir>
+
+#include <algorithm>
+#include <functional>
 
 #include <gtest/gtest.h>
 
@@ -59,10 +63,11 @@ protected:
             std::cerr << janus->output().right(4000).toStdString() << std::endl;
     }
 
-    std::unique_ptr<platform::JanusRtcEngine> engine(const QString& camera, const QString& audioSink = QStringLiteral("fakesink sync=false"))
+    std::unique_ptr<platform::JanusRtcEngine> engine(const QString& camera, const QString& audioSink = QStringLiteral("fakesink sync=false"),
+                                                     const QUrl& server = {})
     {
         return std::make_unique<platform::JanusRtcEngine>(
-            platform::JanusEngineOptions{janus->url(), camera, kTone, audioSink});
+            platform::JanusEngineOptions{server.isEmpty() ? janus->url() : server, camera, kTone, audioSink});
     }
     platform::RtcRoomParams params(const QString& user) const
     {
@@ -170,6 +175,107 @@ TEST_F(JanusRoomTest, LinkMicBringsTheInvigilatorsSoundAndPicture)
     const int after = received.frames;
     waitUntil([] { return false; }, 1500ms);
     EXPECT_LE(received.frames, after + 1);
+}
+
+bool sentOnHandle(const QJsonObject& message, const QString& request)
+{
+    return message.value(QStringLiteral("body")).toObject().value(QStringLiteral("request")).toString() == request;
+}
+
+// The gateway refuses a request about a subscription: the feed left while the subscription was on
+// its way, or the subscription's handle was gone when the answer to its offer came. Only that subscription ends; the examinee
+// goes on publishing to whoever watches.
+TEST_F(JanusRoomTest, ARefusedSubscriptionLeavesPublishingRunning)
+{
+    const QString kWatcher = QStringLiteral("901");
+    const struct {
+        const char* name;
+        // The examinee's request about its subscription that is held back,
+        const char* held;
+        // what happens at the gateway meanwhile,
+        std::function<void(JanusRelay&, std::unique_ptr<platform::JanusRtcEngine>& invigilator, qint64 handle)> meanwhile;
+        // and the gateway's message to the examinee that shows it has happened.
+        std::function<bool(const QJsonObject&)> done;
+    } cases[] = {
+        {"the feed has just left", "join",
+         [](JanusRelay&, std::unique_ptr<platform::JanusRtcEngine>& invigilator, qint64) { invigilator.reset(); },
+         [&](const QJsonObject& m) {
+             const QJsonObject data = m.value(QStringLiteral("plugindata")).toObject().value(QStringLiteral("data")).toObject();
+             return data.value(QStringLiteral("leaving")).toVariant().toString() == kInvigilator ||
+                    data.value(QStringLiteral("unpublished")).toVariant().toString() == kInvigilator;
+         }},
+        {"the handle is gone", "start",
+         [](JanusRelay& relay, std::unique_ptr<platform::JanusRtcEngine>&, qint64 handle) {
+             relay.sendOnSession({{QStringLiteral("janus"), QStringLiteral("detach")}, {QStringLiteral("handle_id"), handle}});
+         },
+         [](const QJsonObject& m) {
+             return m.value(QStringLiteral("janus")).toString() == QStringLiteral("success") &&
+                    m.value(QStringLiteral("transaction")).toString().startsWith(QStringLiteral("relay-"));
+         }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        JanusRelay relay(janus->url());
+        auto examinee = engine(kBlackCamera, QStringLiteral("fakesink sync=false"), relay.url());
+        publish(*examinee);
+        bool invigilatorVideo = false;
+        bool left = false;
+        QList<int> errors;
+        QObject::connect(examinee.get(), &platform::RtcEngine::userVideoAvailable,
+                         [&](const QString& u, bool on) { invigilatorVideo |= u == kInvigilator && on; });
+        QObject::connect(examinee.get(), &platform::RtcEngine::leftRoom, [&] { left = true; });
+        QObject::connect(examinee.get(), &platform::RtcEngine::errorOccurred, [&](int code, const QString&) { errors << code; });
+        examinee->enterRoom(params(kExaminee));
+
+        auto watcher = engine(kPatternCamera);
+        watcher->muteLocalAudio(true);
+        watcher->muteLocalVideo(true);
+        Received watched;
+        count(*watcher, kExaminee, watched);
+        bool examineeVideo = false;
+        QObject::connect(watcher.get(), &platform::RtcEngine::userVideoAvailable,
+                         [&](const QString& u, bool on) { examineeVideo |= u == kExaminee && on; });
+        watcher->enterRoom(params(kWatcher));
+        ASSERT_TRUE(waitUntil([&] { return examineeVideo; }, 20s));
+        watcher->startRemoteView(kExaminee, platform::RtcEngine::MainStream);
+        ASSERT_TRUE(waitUntil([&] { return watched.frames >= 5; }, 30s)) << "the examinee is not seen";
+
+        auto invigilator = engine(kPatternCamera);
+        publish(*invigilator);
+        invigilator->enterRoom(params(kInvigilator));
+        ASSERT_TRUE(waitUntil([&] { return invigilatorVideo; }, 20s));
+        relay.holdFromClient([&c](const QJsonObject& m) { return sentOnHandle(m, QString::fromLatin1(c.held)); });
+        examinee->startRemoteView(kInvigilator, platform::RtcEngine::MainStream);
+        ASSERT_TRUE(waitUntil([&] { return relay.holding(); }, 20s)) << "no " << c.held << " for the subscription";
+        const qint64 handle = relay.fromClient().last().value(QStringLiteral("handle_id")).toInteger();
+        const qsizetype seenBefore = relay.fromGateway().size();
+        c.meanwhile(relay, invigilator, handle);
+        ASSERT_TRUE(waitUntil([&] {
+            const QList<QJsonObject>& seen = relay.fromGateway();
+            return std::any_of(seen.begin() + seenBefore, seen.end(), c.done);
+        }, 20s));
+        const qsizetype beforeAnswer = relay.fromGateway().size();
+        relay.release();
+        ASSERT_TRUE(waitUntil([&] {
+            const QList<QJsonObject>& seen = relay.fromGateway();
+            return std::any_of(seen.begin() + beforeAnswer, seen.end(), [](const QJsonObject& m) {
+                return m.value(QStringLiteral("janus")).toString() == QStringLiteral("error") ||
+                       m.value(QStringLiteral("plugindata")).toObject().value(QStringLiteral("data")).toObject().contains(
+                           QStringLiteral("error"));
+            });
+        }, 10s)) << "the gateway did not refuse the request: " << [&] {
+            QStringList answered;
+            for (qsizetype i = beforeAnswer; i < relay.fromGateway().size(); ++i)
+                answered << QString::fromUtf8(QJsonDocument(relay.fromGateway()[i]).toJson(QJsonDocument::Compact));
+            return answered.join(QLatin1Char('\n')).toStdString();
+        }();
+
+        const int before = watched.frames;
+        EXPECT_TRUE(waitUntil([&] { return watched.frames >= before + 15; }, 10s))
+            << "publishing stopped: " << watched.frames - before << " frames after the refusal";
+        EXPECT_FALSE(left);
+        EXPECT_FALSE(errors.contains(-1)) << "the room was taken as lost";
+    }
 }
 
 class JanusExamRoomTest : public JanusRoomTest {

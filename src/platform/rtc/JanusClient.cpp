@@ -121,7 +121,7 @@ void JanusClient::lost(const QString& why)
         Q_EMIT leftRoom();
 }
 
-void JanusClient::send(QJsonObject message, Reply reply)
+void JanusClient::send(QJsonObject message, Reply reply, Failure failure)
 {
     const QString transaction = QString::number(++m_nextTransaction);
     message.insert(QStringLiteral("transaction"), transaction);
@@ -129,9 +129,42 @@ void JanusClient::send(QJsonObject message, Reply reply)
         message.insert(QStringLiteral("session_id"), m_session);
     if (!m_params.signature.isEmpty())
         message.insert(QStringLiteral("token"), m_params.signature);
-    if (reply)
-        m_transactions.insert(transaction, std::move(reply));
+    m_transactions.insert(transaction, {idOf(message.value(QStringLiteral("handle_id"))), std::move(reply), std::move(failure)});
     m_socket.sendTextMessage(QString::fromUtf8(QJsonDocument(message).toJson(QJsonDocument::Compact)));
+}
+
+// An error ends what it answers: the room only when the session or the publishing handle failed,
+// otherwise the one subscription it was for.
+void JanusClient::refused(const Pending& request, const QJsonObject& error)
+{
+    const QString why = QStringLiteral("media server refused: %1 %2")
+                            .arg(error.value(QStringLiteral("code")).toInt())
+                            .arg(error.value(QStringLiteral("reason")).toString());
+    if (request.failure) {
+        request.failure(why);
+        return;
+    }
+    if (request.handle == 0 || request.handle == m_publisherHandle) {
+        lost(why);
+        return;
+    }
+    subscriptionFailed(request.handle, why);
+}
+
+void JanusClient::subscriptionFailed(qint64 handle, const QString& why)
+{
+    const QString user = subscriberOf(handle);
+    if (user.isEmpty()) {
+        VLOG_INFO(QStringLiteral("request on a handle no longer used: %1").arg(why));
+        return;
+    }
+    VLOG_WARN(QStringLiteral("subscription to %1 ended: %2").arg(user, why));
+    Subscription& subscription = m_subscriptions[user];
+    subscription.peer.reset();
+    subscription.handle = 0;
+    // The user's next publication subscribes again.
+    if (handle > 0 && m_session)
+        send({{QStringLiteral("janus"), QStringLiteral("detach")}, {QStringLiteral("handle_id"), handle}});
 }
 
 void JanusClient::received(const QString& text)
@@ -140,15 +173,22 @@ void JanusClient::received(const QString& text)
     const QString kind = message.value(QStringLiteral("janus")).toString();
     const QString transaction = message.value(QStringLiteral("transaction")).toString();
     if (kind == QStringLiteral("error")) {
-        const QJsonObject error = message.value(QStringLiteral("error")).toObject();
+        const auto request = m_transactions.constFind(transaction);
+        if (request == m_transactions.constEnd()) {
+            VLOG_INFO(QStringLiteral("error for a request no longer waited for: %1").arg(text));
+            return;
+        }
+        const Pending pending = *request;
+        m_transactions.erase(request);
+        refused(pending, message.value(QStringLiteral("error")).toObject());
+        return;
+    }
+    if (kind == QStringLiteral("ack")) {
         m_transactions.remove(transaction);
-        lost(QStringLiteral("media server refused: %1 %2")
-                 .arg(error.value(QStringLiteral("code")).toInt())
-                 .arg(error.value(QStringLiteral("reason")).toString()));
         return;
     }
     if (kind == QStringLiteral("success")) {
-        if (const Reply reply = m_transactions.take(transaction))
+        if (const Reply reply = m_transactions.take(transaction).reply)
             reply(message);
         // A plugin's synchronous answer comes as success with plugindata.
         if (message.contains(QStringLiteral("plugindata")))
@@ -171,7 +211,7 @@ void JanusClient::received(const QString& text)
     }
     if (kind == QStringLiteral("timeout"))
         lost(QStringLiteral("session timed out"));
-    // ack, webrtcup, media, slowlink: nothing to do.
+    // webrtcup, media, slowlink: nothing to do.
 }
 
 void JanusClient::pluginEvent(qint64 handle, const QJsonObject& data, const QJsonObject& jsep)
@@ -182,6 +222,8 @@ void JanusClient::pluginEvent(qint64 handle, const QJsonObject& data, const QJso
                       .arg(data.value(QStringLiteral("error")).toString()));
         if (handle == m_publisherHandle && !m_inRoom)
             lost(data.value(QStringLiteral("error")).toString());
+        else if (handle != m_publisherHandle)
+            subscriptionFailed(handle, data.value(QStringLiteral("error")).toString());
         return;
     }
     if (handle == m_publisherHandle) {
@@ -419,6 +461,13 @@ void JanusClient::subscribe(const QString& userId)
                                 {QStringLiteral("ptype"), QStringLiteral("subscriber")},
                                 {QStringLiteral("room"), m_params.roomId},
                                 {QStringLiteral("streams"), QJsonArray{QJsonObject{{QStringLiteral("feed"), userId}}}}}}});
+         },
+         [this, userId](const QString& why) {
+             auto it = m_subscriptions.find(userId);
+             if (it == m_subscriptions.end() || it->second.handle != -1)
+                 return;
+             VLOG_WARN(QStringLiteral("subscription to %1 not made: %2").arg(userId, why));
+             it->second.handle = 0;
          });
     // Marks the subscription as under way until the handle is known.
     m_subscriptions[userId].handle = -1;

@@ -52,6 +52,13 @@ Q_SIGNALS:
 
 private:
     using Reply = std::function<void(const QJsonObject&)>;
+    using Failure = std::function<void(const QString& why)>;
+    // A request the gateway has not answered yet.
+    struct Pending {
+        qint64 handle = 0;  // the handle it was sent on; 0 for the session itself
+        Reply reply;
+        Failure failure;    // when empty, the handle decides what the error ends
+    };
     struct Subscription {
         qint64 handle = 0;
         std::unique_ptr<WebRtcPeer> peer;
@@ -59,8 +66,10 @@ private:
         bool video = false;
     };
 
-    void send(QJsonObject message, Reply reply = {});
+    void send(QJsonObject message, Reply reply = {}, Failure failure = {});
     void received(const QString& text);
+    void refused(const Pending& request, const QJsonObject& error);
+    void subscriptionFailed(qint64 handle, const QString& why);
     void pluginEvent(qint64 handle, const QJsonObject& data, const QJsonObject& jsep);
     void publisherEvent(const QJsonObject& data, const QJsonObject& jsep);
     void subscriberEvent(const QString& userId, const QJsonObject& data, const QJsonObject& jsep);
@@ -80,7 +89,7 @@ private:
     JanusEngineOptions m_options;
     QWebSocket m_socket;
     QTimer m_keepAlive;
-    QHash<QString, Reply> m_transactions;
+    QHash<QString, Pending> m_transactions;
     quint64 m_nextTransaction = 0;
 
     RtcRoomParams m_params;
