@@ -7,7 +7,9 @@
 #include "util/UtilTools.h"
 
 #include <QDateTime>
+#include <QFile>
 #include <QFileInfo>
+#include <QProcess>
 #include <QTemporaryDir>
 
 #include <algorithm>
@@ -24,6 +26,7 @@ const QString kRoom = QStringLiteral("r-9");
 const QString kExaminee = QStringLiteral("1001");
 const QString kInvigilator = QStringLiteral("900");
 const QString kPhone = QStringLiteral("1001_2");
+const QString kTokenSecret = QStringLiteral("janus-room-test-secret");
 
 // A test pattern of one colour, so a drawn watermark stands out.
 const QString kBlackCamera = QStringLiteral("videotestsrc is-live=true pattern=black");
@@ -54,7 +57,7 @@ protected:
     {
         if (qEnvironmentVariable("VELMORA_MEDIA_NETNS") != QStringLiteral("1"))
             GTEST_SKIP() << "needs the private network namespace of scripts/in-media-netns (root)";
-        janus = std::make_unique<tools::LocalJanus>(tools::LocalJanus::Options{QStringLiteral("127.0.0.2"), 8188, {kRoom}, {}});
+        janus = std::make_unique<tools::LocalJanus>(tools::LocalJanus::Options{QStringLiteral("127.0.0.2"), 8188, {kRoom}, kTokenSecret});
         ASSERT_TRUE(janus->start()) << janus->output().right(3000).toStdString();
     }
     void TearDown() override
@@ -299,7 +302,7 @@ protected:
         JanusRoomTest::TearDown();
     }
     // The exam room on the Janus engine, in the room with credentials the gateway would give.
-    void enterExamRoom()
+    void enterExamRoom(const QString& speaker = QStringLiteral("fakesink sync=false"))
     {
         ExamPageContext c;
         c.exam = std::make_shared<ExamBaseModel>();
@@ -308,7 +311,7 @@ protected:
         c.exam->examInfoModel->secondMonitor = QStringLiteral("1");
         c.paper = std::make_shared<ExamBasePapersModel>();
         c.room = std::make_shared<TRTCModel>();
-        room = std::make_unique<RoomController>(c, [this] { return engine(kBlackCamera); });
+        room = std::make_unique<RoomController>(c, [this, speaker] { return engine(kBlackCamera, speaker); });
         room->initTrtc();
         ASSERT_TRUE(waitUntil([&] { return gateway.open(kCredentials) == 1; }));
         const QJsonObject data{{QStringLiteral("trtc_sign"), janus->token(QDateTime::currentSecsSinceEpoch() + 3600)},
@@ -365,6 +368,48 @@ TEST_F(JanusExamRoomTest, GatewayGoingAwayHangsUpTheLink)
               QStringLiteral("linkeoff"));
     room->reJoinRTC();
     waitUntil([] { return false; }, 300ms);
+}
+
+// The invigilator tool, as the README starts it, publishes; a link-mic shows its picture on the
+// link panel within a few seconds of the panel opening, also where no sound server answers.
+TEST_F(JanusExamRoomTest, LinkMicShowsTheInvigilatorToolsPicture)
+{
+    QTemporaryDir dir;
+    enterExamRoom(QStringLiteral("pulsesink server=unix:%1").arg(dir.filePath(QStringLiteral("no-sound-server"))));
+    const QString secretFile = dir.filePath(QStringLiteral("secret"));
+    {
+        QFile secret(secretFile);
+        ASSERT_TRUE(secret.open(QIODevice::WriteOnly));
+        secret.write(kTokenSecret.toUtf8());
+    }
+    // A watcher of its own tells when the tool's picture is published.
+    auto watcher = engine(kPatternCamera);
+    watcher->muteLocalAudio(true);
+    watcher->muteLocalVideo(true);
+    bool published = false;
+    QObject::connect(watcher.get(), &platform::RtcEngine::userVideoAvailable,
+                     [&](const QString& u, bool on) { published |= u == kInvigilator && on; });
+    watcher->enterRoom(params(QStringLiteral("901")));
+
+    QProcess tool;
+    tool.setProcessChannelMode(QProcess::MergedChannels);
+    tool.start(QStringLiteral(VELMORA_INVIGILATOR_PATH),
+               {QStringLiteral("--server"), janus->url().toString(), QStringLiteral("--room"), kRoom, QStringLiteral("--user"),
+                kInvigilator, QStringLiteral("--publish"), QStringLiteral("--seconds"), QStringLiteral("30"),
+                QStringLiteral("--token-secret-file"), secretFile});
+    ASSERT_TRUE(tool.waitForStarted(5000));
+    ASSERT_TRUE(waitUntil([&] { return published && room->fetchSessionOfUid(900) != nullptr; }, 20s))
+        << QString::fromUtf8(tool.readAll()).toStdString();
+
+    QImage newest;
+    QObject::connect(room.get(), &RoomController::linkVideoFrame, room.get(), [&](const QImage& f) { newest = f; });
+    NotificationCenter::defaultCenter().post(QStringLiteral("user_recevied_message_interview"),
+                                             linkmic(QStringLiteral("3"), kInvigilator));
+    ASSERT_TRUE(waitUntil([&] { return room->viewState().linkPanelOpen; }, 5s));
+    const auto lit = [&] { return !newest.isNull() && brightness(newest, newest.rect().adjusted(0, 0, -1, -1)) > 40; };
+    EXPECT_TRUE(waitUntil(lit, 3s)) << (newest.isNull() ? "no picture" : "a black picture");
+    tool.kill();
+    tool.waitForFinished(5000);
 }
 
 }  // namespace

@@ -217,6 +217,35 @@ void watchFrames(GstElement* appsink, State* state)
     gst_app_sink_set_callbacks(GST_APP_SINK(appsink), &callbacks, state, nullptr);
 }
 
+// A branch for a decoded track, added to the pipeline and started; null (and nothing left behind)
+// when it cannot be made or started.
+GstElement* startBranch(GstBin* pipeline, const QString& description, State* state)
+{
+    GError* error = nullptr;
+    GstElement* branch = gst_parse_bin_from_description(description.toUtf8().constData(), TRUE, &error);
+    if (error) {
+        state->fail(QString::fromUtf8(error->message));
+        g_clear_error(&error);
+        if (branch)
+            gst_object_unref(gst_object_ref_sink(branch));
+        return nullptr;
+    }
+    // Opened before it joins the pipeline: a device that fails to open then has no bus to report
+    // to, and its failure leaves the other tracks' flow alone.
+    if (gst_element_set_state(branch, GST_STATE_READY) == GST_STATE_CHANGE_FAILURE) {
+        gst_element_set_state(branch, GST_STATE_NULL);
+        gst_object_unref(gst_object_ref_sink(branch));
+        return nullptr;
+    }
+    gst_bin_add(pipeline, branch);
+    if (GstElement* frames = gst_bin_get_by_name(GST_BIN(branch), "remoteframes")) {
+        watchFrames(frames, state);
+        gst_object_unref(frames);
+    }
+    gst_element_sync_state_with_parent(branch);
+    return branch;
+}
+
 // A decoded remote track: pictures to the callback, sound to the speaker.
 void decodedPad(GstElement* decodebin, GstPad* pad, gpointer data)
 {
@@ -233,20 +262,18 @@ void decodedPad(GstElement* decodebin, GstPad* pad, gpointer data)
         description = QStringLiteral("queue ! audioconvert ! audioresample ! volume name=remotevolume ! %1").arg(state->audioSink);
     else
         return;
-    GError* error = nullptr;
-    GstElement* branch = gst_parse_bin_from_description(description.toUtf8().constData(), TRUE, &error);
-    if (error) {
-        state->fail(QString::fromUtf8(error->message));
-        g_clear_error(&error);
+    GstElement* pipeline = GST_ELEMENT(gst_element_get_parent(decodebin));
+    GstElement* branch = startBranch(GST_BIN(pipeline), description, state);
+    if (!branch && name.startsWith(QStringLiteral("audio/"))) {
+        // No speaker to be had (no sound server, say): the sound is dropped, so that the picture,
+        // which arrives on the same connection, goes on.
+        VLOG_WARN(QStringLiteral("remote sound dropped: the speaker could not be started"));
+        branch = startBranch(GST_BIN(pipeline), QStringLiteral("queue ! fakesink sync=false async=false"), state);
+    }
+    if (!branch) {
+        gst_object_unref(pipeline);
         return;
     }
-    GstElement* pipeline = GST_ELEMENT(gst_element_get_parent(decodebin));
-    gst_bin_add(GST_BIN(pipeline), branch);
-    if (GstElement* frames = gst_bin_get_by_name(GST_BIN(branch), "remoteframes")) {
-        watchFrames(frames, state);
-        gst_object_unref(frames);
-    }
-    gst_element_sync_state_with_parent(branch);
     GstPad* sinkPad = gst_element_get_static_pad(branch, "sink");
     gst_pad_link(pad, sinkPad);
     gst_object_unref(sinkPad);
