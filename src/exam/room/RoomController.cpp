@@ -6,6 +6,7 @@
 #include "runtime/Scheduler.h"
 #include "support/ConvertString.h"
 #include "support/SystemCacheTools.h"
+#include "support/logging/Log.h"
 #include "util/UtilTools.h"
 
 #include <QJsonDocument>
@@ -141,11 +142,17 @@ void RoomController::credentialsFailed()
 void RoomController::credentialsReplied(const QJsonObject& reply)
 {
     m_credentialFailures = 0;
-    if (json::integerOr(reply, QStringLiteral("code")) != 200) {
+    const QJsonValue data = reply.value(QStringLiteral("data"));
+    const std::shared_ptr<TRTCModel> model = TRTCModel::modelWithDict(data.toObject());
+    // A success that names no room, user or signature cannot enter: refused like any other reply.
+    const bool usable = data.isObject() && !model->channelId.isEmpty() && !model->user_id.isEmpty()
+                        && !model->trtc_sign.isEmpty();
+    if (json::integerOr(reply, QStringLiteral("code")) != 200 || !usable) {
+        if (json::integerOr(reply, QStringLiteral("code")) == 200)
+            VLOG_WARN(QStringLiteral("room credentials: code 200 without a room, user or signature; taken as a failure"));
         UtilTools::showOnlyText(reply.value(QStringLiteral("msg")).toString());
         return;
     }
-    const std::shared_ptr<TRTCModel> model = TRTCModel::modelWithDict(reply.value(QStringLiteral("data")).toObject());
     if (!model->roomId.isEmpty())
         SystemCacheTools::saveUserDefaultInforByValue(model->roomId, QStringLiteral("roomId"));
     // The page holds the same model object; it sees the new credentials through it.
@@ -292,7 +299,9 @@ void RoomController::secondCameraEntered()
     m_state.secondConnectedShown = true;
     hideFourView();
     m_view2sub = true;
+    // A code fetch still under way belongs to the pairing that just ended.
     m_codeTimer.cancel();
+    ++m_codeRequest;
     m_state.greenShown = true;
     m_state.redShown = false;
     m_engine->muteRemoteAudio(m_trtcModel->secondId, true);
@@ -393,7 +402,8 @@ void RoomController::linkMicRequested(const QJsonObject& message)
         json::decimalTextOr(message.value(QStringLiteral("playload")).toObject(), QStringLiteral("params"));
     // Only an invigilator naming its room id links, and the link is taken at once, so a second
     // request during the connect delay is refused.
-    const bool accepted = m_jiankaoId.isEmpty() && role == QStringLiteral("3") && !params.isEmpty();
+    // Out of the room no link can be made.
+    const bool accepted = !m_ended && m_jiankaoId.isEmpty() && role == QStringLiteral("3") && !params.isEmpty();
     NotificationCenter& center = NotificationCenter::defaultCenter();
     if (accepted) {
         m_jiankaoId = params;
@@ -423,7 +433,6 @@ void RoomController::yonghuConnect(const QJsonObject& message)
         m_engine->muteRemoteAudio(m_jiankaoId, false);
         m_engine->muteRemoteVideoStream(m_jiankaoId, platform::RtcEngine::MainStream, false);
     }
-    m_linkPanelMade = true;
     m_state.linkPanelOpen = true;
     changed();
     if (fetchSessionOfUid(m_jiankaoId.toULongLong()))
@@ -472,8 +481,10 @@ void RoomController::userHangUp()
 
 void RoomController::yonghuGuaduanConnect()
 {
-    if (!m_linkPanelMade || m_jiankaoId.isEmpty())
+    // A link still in its connect delay is undone like an open one.
+    if (m_jiankaoId.isEmpty())
         return;
+    m_connectTask.cancel();
     if (m_engine) {
         m_engine->muteRemoteAudio(m_jiankaoId, true);
         for (int stream : {platform::RtcEngine::MainStream, platform::RtcEngine::SmallStream, platform::RtcEngine::SubStream})
@@ -496,7 +507,6 @@ void RoomController::yonghuGuaduanConnect()
                      QStringLiteral("挂断与【%1】的连麦").arg(userName));
     m_jiankaoId.clear();
     m_jiankaoRtmId.clear();
-    m_connectTask.cancel();
 }
 
 void RoomController::showRaiseHand(bool raised)

@@ -122,7 +122,6 @@ private:
     QString m_jiankaoRtmId;
     bool m_jiankaovideo = false;
     bool m_jiankaoaudio = false;
-    bool m_linkPanelMade = false;
     TaskHandle m_connectTask;
 
     ObserverToken m_hangUpObserver;
