@@ -134,7 +134,8 @@ TEST_F(RoomEntryTest, WatermarkRefreshesEveryEightTenthsUntilTheRoomIsLeft)
     gone->takeCalls();
     r.reJoinRTC();
     EXPECT_EQ(gone->takeCalls(), (QStringList{QStringLiteral("clearLocalFrameSink"), QStringLiteral("leave")}));
-    // The timer has stopped before the engine goes.
+    // The timer has stopped before the engine goes: nothing of the room is left to run.
+    EXPECT_EQ(time.scheduler.pendingCount(), 0);
     time.scheduler.advance(10s);
     EXPECT_EQ(gone->watermarks, 11);
     settle();
