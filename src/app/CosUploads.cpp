@@ -8,13 +8,32 @@
 #include "runtime/Console.h"
 #include "runtime/JsonRead.h"
 #include "runtime/NotificationCenter.h"
+#include "runtime/Scheduler.h"
 #include "support/logging/Log.h"
 #include "util/UtilTools.h"
 
 namespace velmora {
 
+namespace {
+
+const QString kCredentialsPath = QStringLiteral("examinee/api/cos/auth");
+constexpr Duration kFirstCredentialsRetry{1000};
+constexpr Duration kLastCredentialsRetry{30000};
+
+// Storage can be set up and requests signed only with every one of these.
+bool usable(const CosModel& model)
+{
+    return !model.appId.isEmpty() && !model.region.isEmpty() && !model.bucket.isEmpty() && !model.secretID.isEmpty()
+           && !model.secretKey.isEmpty() && !model.cosToken.isEmpty();
+}
+
+}  // namespace
+
+CosUploads::CosUploads() : m_retryDelay(kFirstCredentialsRetry) {}
+
 CosUploads::~CosUploads()
 {
+    m_retry.cancel();
     // Pending signatures must not reach a delegate that is gone.
     if (auto queue = credentialFenceQueue())
         queue->setDelegate(nullptr);
@@ -22,8 +41,8 @@ CosUploads::~CosUploads()
 
 void CosUploads::initCOS(std::shared_ptr<CosModel> model)
 {
-    if (!model) {
-        VLOG_WARN(QStringLiteral("initCOS without credentials ignored"));
+    if (!model || !usable(*model)) {
+        VLOG_WARN(QStringLiteral("initCOS without credentials, appId, region or bucket ignored"));
         return;
     }
     QString error;
@@ -72,11 +91,13 @@ void CosUploads::uploadByFile(const QByteArray& bytes, const QVariantMap& userIn
     request.key = storage::ObjectKeyBuilder::shared().keyFor(model->url, cosType);
     request.body = bytes;
     request.progress = [](qint64, qint64) {};
-    request.finish = [cosType, userInfo, bytes](std::optional<storage::PutObjectResult> result, const QString&) {
+    const std::weak_ptr<CosUploads> weak = weak_from_this();
+    request.finish = [weak, cosType, userInfo, bytes](std::optional<storage::PutObjectResult> result, const QString&) {
         announce(cosType, result ? std::optional<QVariant>(QVariant::fromValue(*result)) : std::nullopt, userInfo,
                  bytes);
-        if (!result)
-            refetchCredentials();
+        const auto self = weak.lock();
+        if (!result && self)
+            self->refetchCredentials();
         Console::line(QStringLiteral("上传结果"));
     };
     storage::ObjectStorage::shared().putObject(std::move(request));
@@ -96,22 +117,70 @@ void CosUploads::announce(const QString& cosType, const std::optional<QVariant>&
 
 void CosUploads::refetchCredentials()
 {
-    UtilTools::getTimestamp([](const QString& t) {
+    {
+        std::lock_guard lock(m_mutex);
+        if (m_fetching)
+            return;
+        m_fetching = true;
+    }
+    fetchCredentials();
+}
+
+void CosUploads::fetchCredentials()
+{
+    const std::weak_ptr<CosUploads> weak = weak_from_this();
+    UtilTools::getTimestamp([weak](const QString& t) {
+        if (weak.expired())
+            return;
+        const auto failed = [weak](const NetError&) {
+            if (const auto self = weak.lock())
+                self->credentialsFailed();
+        };
         NetRequestClass::NetRequestGET(
-            UtilTools::formatUrl(QStringLiteral("examinee/api/cos/auth"), {{QStringLiteral("t"), t}}), {},
-            [](const QJsonValue& reply) {
-                const QJsonObject object = reply.toObject();
-                if (json::integerOr(object, QStringLiteral("code")) != 200)
-                    return;
-                // A success without a data object carries no credentials: nothing further, as for a refusal.
-                if (!object.value(QStringLiteral("data")).isObject()) {
-                    VLOG_WARN(QStringLiteral("storage credentials: code 200 without a data object; taken as a failure"));
-                    return;
-                }
-                auto model = CosModel::modelWithDict(object.value(QStringLiteral("data")).toObject());
-                NotificationCenter::defaultCenter().post(QStringLiteral("initCOS"), QVariant::fromValue(model));
+            UtilTools::formatUrl(kCredentialsPath, {{QStringLiteral("t"), t}}), {},
+            [weak](const QJsonValue& reply) {
+                if (const auto self = weak.lock())
+                    self->credentialsFetched(reply.toObject());
             },
-            [](const NetError&) {}, [](const NetError&) {});
+            failed, failed);
+    });
+}
+
+void CosUploads::credentialsFetched(const QJsonObject& reply)
+{
+    if (json::integerOr(reply, QStringLiteral("code")) != 200) {
+        credentialsFailed();
+        return;
+    }
+    const QJsonValue data = reply.value(QStringLiteral("data"));
+    auto model = CosModel::modelWithDict(data.toObject());
+    if (!data.isObject() || !usable(*model)) {
+        VLOG_WARN(QStringLiteral("storage credentials: code 200 without credentials, appId, region or bucket; "
+                                 "taken as a failure"));
+        credentialsFailed();
+        return;
+    }
+    {
+        std::lock_guard lock(m_mutex);
+        m_fetching = false;
+        m_retryDelay = kFirstCredentialsRetry;
+    }
+    NotificationCenter::defaultCenter().post(QStringLiteral("initCOS"), QVariant::fromValue(model));
+}
+
+void CosUploads::credentialsFailed()
+{
+    Duration delay;
+    {
+        std::lock_guard lock(m_mutex);
+        delay = m_retryDelay;
+        m_retryDelay = std::min(m_retryDelay * 2, kLastCredentialsRetry);
+    }
+    VLOG_INFO(QStringLiteral("storage credentials not received, asked again in %1 s").arg(delay.count() / 1000.0));
+    const std::weak_ptr<CosUploads> weak = weak_from_this();
+    m_retry = Scheduler::shared().after(delay, nullptr, [weak] {
+        if (const auto self = weak.lock())
+            self->fetchCredentials();
     });
 }
 

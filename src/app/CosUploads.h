@@ -3,8 +3,10 @@
 #include "models/CosModel.h"
 #include "network/storage/CredentialFenceQueue.h"
 #include "network/storage/SignatureProvider.h"
+#include "runtime/Task.h"
 
 #include <QByteArray>
+#include <QJsonObject>
 #include <QVariantMap>
 
 #include <memory>
@@ -15,13 +17,15 @@ namespace velmora {
 // Face photos and proctoring captures to object storage with the temporary credentials handed out at
 // the join: "initCOS" configures, "cos_uploadByFile" uploads one JPEG, and every finished upload is
 // announced ("faceCheck_validateResult" for face photos, "imgupload_validateResult" for the rest).
-// A failed upload fetches fresh credentials, which arrive as a new "initCOS".
+// A failed upload fetches fresh credentials, which arrive as a new "initCOS". Credentials without
+// their keys, appId, region or bucket set nothing up; their fetch is retried with growing delays,
+// one fetch at a time.
 // Lives in a shared_ptr: the storage client holds it weakly as its signature provider.
 class CosUploads final : public storage::SignatureProvider,
                          public storage::CredentialFenceQueueDelegate,
                          public std::enable_shared_from_this<CosUploads> {
 public:
-    CosUploads() = default;
+    CosUploads();
     ~CosUploads() override;
     CosUploads(const CosUploads&) = delete;
     CosUploads& operator=(const CosUploads&) = delete;
@@ -40,11 +44,19 @@ public:
 private:
     static void announce(const QString& cosType, const std::optional<QVariant>& result, QVariantMap userInfo,
                          const QByteArray& bytes);
-    static void refetchCredentials();
+    // Any thread; nothing while a fetch or its retry is under way.
+    void refetchCredentials();
+    void fetchCredentials();
+    // Main thread, from the reply.
+    void credentialsFetched(const QJsonObject& reply);
+    void credentialsFailed();
 
     mutable std::mutex m_mutex;
     std::shared_ptr<CosModel> m_cosModel;
     std::shared_ptr<storage::CredentialFenceQueue> m_queue;
+    bool m_fetching = false;
+    Duration m_retryDelay;
+    TaskHandle m_retry;
 };
 
 }  // namespace velmora

@@ -1,5 +1,7 @@
 #include "exam/ExamBridge.h"
 
+#include "runtime/JsonRead.h"
+
 #include <QHostAddress>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -16,19 +18,14 @@ QVariantMap alertInfo(const QString& content)
             {QStringLiteral("num"), QStringLiteral("1")}};
 }
 
-// The body's code as an integer, as a lenient reader takes it: numbers and decimal texts; anything
-// else is 0 (no code).
+// The body's code as an integer, as a lenient reader takes it: whole numbers in range and decimal
+// texts; anything else is 0 (no code).
 qint64 codeOf(const QVariantMap& body)
 {
     const QVariant code = body.value(QStringLiteral("code"));
-    if (code.typeId() == QMetaType::QString) {
-        bool ok = false;
-        const qint64 value = code.toString().trimmed().toLongLong(&ok);
-        return ok ? value : 0;
-    }
-    bool ok = false;
-    const double value = code.toDouble(&ok);
-    return ok ? static_cast<qint64>(value) : 0;
+    if (code.typeId() == QMetaType::QString)
+        return json::integer(QJsonValue(code.toString().trimmed())).value_or(0);
+    return json::integer(QJsonValue::fromVariant(code)).value_or(0);
 }
 
 QString bodyText(const QVariant& body)

@@ -5,6 +5,7 @@
 #include "exam/ExamHost.h"
 #include "exam/ExamWebViewModule.h"
 #include "exam/InterviewViewControllerDelegate.h"
+#include "network/messaging/ChannelCommand.h"
 #include "runtime/DeploymentConfig.h"
 #include "runtime/JsonRead.h"
 #include "runtime/Scheduler.h"
@@ -360,17 +361,12 @@ void InterviewViewController::resizeView(float width, float height)
 
 void InterviewViewController::user_recevied_message(const Notification& notification)
 {
-    const auto parsed = QJsonDocument::fromJson(notification.object.toString().toUtf8());
-    if (!parsed.isObject())
-        return;
-    const QJsonObject frame = parsed.object();
-    if (frame.value(QStringLiteral("method")).toString() != QLatin1String("p2p"))
-        return;
-    const QString cmd = frame.value(QStringLiteral("playload")).toObject().value(QStringLiteral("cmd")).toString();
+    const auto command = notification.object.value<ChannelCommand>();
+    const QString& cmd = command.cmd;
     if (cmd != QLatin1String("forceover") && cmd != QLatin1String("reanswer"))
         return;  // link-mic belongs to the room
     // Only an invigilator may end or restart the examinee's answers.
-    if (json::decimalText(frame.value(QStringLiteral("senderRole"))) != QStringLiteral("3")) {
+    if (!command.permitted()) {
         VLOG_WARN(QStringLiteral("channel: %1 not from an invigilator; ignored").arg(cmd));
         return;
     }

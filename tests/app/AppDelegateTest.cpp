@@ -48,7 +48,8 @@ TEST_F(AppDelegateTest, StorageNotificationsFromAWorkerReachTheDelegateOnTheMain
 {
     delegate.addNoti();
     const auto model = CosModel::modelWithDict(
-        QJsonObject{{"appId", "1250000000"}, {"bucket", "exam-bucket"}, {"region", "ap-test"}, {"url", "exam/1"}});
+        QJsonObject{{"appId", "1250000000"}, {"bucket", "exam-bucket"}, {"region", "ap-test"}, {"url", "exam/1"},
+                    {"credentials", QJsonObject{{"tmpSecretId", "id"}, {"tmpSecretKey", "key"}, {"sessionToken", "st"}}}});
     std::unique_ptr<QThread> worker(QThread::create(
         [model] { NotificationCenter::defaultCenter().post("initCOS", QVariant::fromValue(model)); }));
     worker->start();

@@ -149,6 +149,10 @@ TEST_F(CaptureUploadsTest, StoredPictureIsReportedAndOnlyAReportedSuspectBans)
         {"suspect, code text", "1", "2", QVariant(QStringLiteral("r-9")), R"({"code":"200"})", true},
         {"suspect, refused", "1", "2", QVariant(), R"({"code":500})", false},
         {"suspect, no code", "1", "2", QVariant(), R"({})", false},
+        {"suspect, code not whole", "1", "2", QVariant(), R"({"code":200.5})", false},
+        {"suspect, code huge", "1", "2", QVariant(), R"({"code":1e300})", false},
+        {"suspect, code huge negative", "1", "2", QVariant(), R"({"code":-1e300})", false},
+        {"suspect, code two to the 63rd", "1", "2", QVariant(), R"({"code":9223372036854775808})", false},
         {"screenshot", "0", "0", QVariant(qint64(4242)), R"({"code":200})", false},
         {"face picture not suspect", "1", "0", QVariant(), R"({"code":200})", false},
     };

@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
+
 namespace velmora {
 namespace {
 
@@ -68,6 +70,34 @@ TEST(ExamBridge, RequestsAreAnsweredByCode)
         EXPECT_EQ(reply.value("requestId").toString(), QStringLiteral("r-7")) << row.what;
         EXPECT_EQ(reply.value("data").toObject(), row.data) << row.what;
     }
+}
+
+TEST(ExamBridge, CodesThatAreNoWholeNumberInRangeAreNoCode)
+{
+    const struct {
+        const char* what;
+        QVariant code;
+    } rows[] = {
+        {"huge", 1e300},
+        {"huge negative", -1e300},
+        {"not a number", std::numeric_limits<double>::quiet_NaN()},
+        {"infinite", std::numeric_limits<double>::infinity()},
+        {"two to the 63rd", 9223372036854775808.0},
+        {"not whole", 10001.5},
+        {"huge as text", QStringLiteral("1e300")},
+        {"too long as text", QStringLiteral("9223372036854775808")},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.what);
+        const BridgeOutcome outcome = ExamBridge::handle(request(row.code), inputs());
+        EXPECT_EQ(outcome.code, 0);
+        EXPECT_TRUE(outcome.replyScript.isEmpty());
+        EXPECT_FALSE(outcome.alert);
+        EXPECT_FALSE(outcome.gameOver);
+    }
+    // A page's number arrives as a double; a whole one is still its code.
+    EXPECT_EQ(ExamBridge::handle(request(10001.0), inputs()).code, 10001);
+    EXPECT_EQ(ExamBridge::handle(request(QStringLiteral(" 10002 ")), inputs()).code, 10002);
 }
 
 TEST(ExamBridge, EndingsAlertAndSendTheGameOverExceptAnExpiredLogin)

@@ -6,6 +6,7 @@
 #include "exam/InterviewMainWindowController.h"
 #include "exam/InterviewViewController.h"
 #include "network/gateway/NetRequestClass.h"
+#include "network/messaging/ChannelCommand.h"
 #include "platform/displaysleep/FakeDisplaySleep.h"
 #include "runtime/DeploymentConfig.h"
 #include "runtime/NotificationCenter.h"
@@ -434,8 +435,11 @@ TEST_F(ExamWindow, ThePageCarriesOutTheBridgeAndTheInvigilatorsCommands)
     QList<QVariantMap> alerts;
     observers.push_back(NotificationCenter::defaultCenter().addObserver(
         QStringLiteral("appdelegate_alertString"), [&](const Notification& n) { alerts << n.userInfo; }));
+    // As the dispatcher hands them out, read once.
     auto post = [](const QString& frame) {
-        NotificationCenter::defaultCenter().post(QStringLiteral("user_recevied_message_interview"), frame);
+        if (const auto command = ChannelCommand::fromText(frame))
+            NotificationCenter::defaultCenter().post(QStringLiteral("user_recevied_message_interview"),
+                                                     QVariant::fromValue(*command));
     };
 
     auto model = exam(QStringLiteral("0"));

@@ -6,6 +6,7 @@
 #include "models/RTMModel.h"
 #include "network/clock/ServerClock.h"
 #include "network/gateway/NetRequestClass.h"
+#include "network/messaging/ChannelCommand.h"
 #include "network/messaging/MessagingFrames.h"
 #include "network/messaging/MessagingHost.h"
 #include "network/messaging/MessagingSession.h"
@@ -89,6 +90,8 @@ protected:
             EXPECT_EQ(login, session->rtmModel()) << "posted with the session's login";
             posted << n.name + "|login";
             lastUserInfo = n.userInfo;
+        } else if (n.object.metaType() == QMetaType::fromType<ChannelCommand>()) {
+            posted << n.name + "|" + frames::encode(n.object.value<ChannelCommand>().frame);
         } else {
             posted << n.name + "|" + n.object.toString();
         }

@@ -215,6 +215,75 @@ TEST_F(LinkMicTest, VideoStartsWhenTheInvigilatorIsNotYetInTheRoom)
     EXPECT_EQ(frames, 1);
 }
 
+TEST_F(LinkMicTest, AfterLeavingTheRoomEveryRequestIsRefusedAndNothingElseHappens)
+{
+    RoomController& r = makeRoom();
+    enter(r);
+    Q_EMIT engine->remoteUserEntered(QStringLiteral("900"));
+    r.reJoinRTC();
+    settle();
+    request(QStringLiteral("3"), QStringLiteral("900"));
+    advance(2s);
+    request(QStringLiteral("3"), QStringLiteral("901"), QStringLiteral("q-2"));
+    advance(2s);
+    EXPECT_EQ(ackCmds(), (QStringList{QStringLiteral("no"), QStringLiteral("no")}));
+    EXPECT_TRUE(lianmaied.objects.isEmpty());
+    EXPECT_EQ(gateway.count(kHelp), 0);
+    EXPECT_FALSE(r.viewState().linkPanelOpen);
+    EXPECT_TRUE(r.linkedUser().isEmpty());
+}
+
+TEST_F(LinkMicTest, HangUpDuringTheConnectDelayUndoesTheLinkFirstTimeAndLater)
+{
+    enum class HangUp { Button, InvigilatorLeft, RoomLost };
+    struct Case {
+        const char* what;
+        bool linkedBefore;
+        HangUp how;
+    };
+    const Case cases[] = {
+        {"first link, hang-up button", false, HangUp::Button},
+        {"first link, invigilator left", false, HangUp::InvigilatorLeft},
+        {"first link, room lost", false, HangUp::RoomLost},
+        {"later link, hang-up button", true, HangUp::Button},
+        {"later link, invigilator left", true, HangUp::InvigilatorLeft},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        RoomController& r = makeRoom();
+        enter(r);
+        if (c.linkedBefore) {
+            link(r);
+            NotificationCenter::defaultCenter().post(QStringLiteral("user_hang_up"));
+            settle();
+        }
+        Q_EMIT engine->remoteUserEntered(QStringLiteral("900"));
+        sent.objects.clear();
+        request(QStringLiteral("3"), QStringLiteral("900"));
+        advance(500ms);
+        switch (c.how) {
+        case HangUp::Button:
+            NotificationCenter::defaultCenter().post(QStringLiteral("user_hang_up"));
+            break;
+        case HangUp::InvigilatorLeft:
+            Q_EMIT engine->remoteUserLeft(QStringLiteral("900"));
+            break;
+        case HangUp::RoomLost:
+            Q_EMIT engine->leftRoom();
+            break;
+        }
+        settle();
+        EXPECT_TRUE(r.linkedUser().isEmpty());
+        EXPECT_EQ(linkeoffs().size(), 1) << "the invigilator is told the link is off";
+        advance(2s);
+        EXPECT_FALSE(r.viewState().linkPanelOpen) << "no panel for someone who is gone";
+        EXPECT_TRUE(r.linkedUser().isEmpty());
+        // The next request is taken at once.
+        request(QStringLiteral("3"), QStringLiteral("901"));
+        EXPECT_EQ(ackCmds(), (QStringList{QStringLiteral("ok"), QStringLiteral("ok")}));
+    }
+}
+
 TEST_F(LinkMicTest, HandButtonsAfterLinkAndHangUp)
 {
     for (const QString& enableHelp : {QStringLiteral("1"), QStringLiteral("0")}) {

@@ -38,6 +38,16 @@ TEST_F(RoomEntryTest, CredentialsReplyDecidesEntryAndPublishing)
          QStringList{QStringLiteral("enter 7 c u ***")} + publishing.mid(1), {}, QString()},
         {"refused", QStringLiteral("1"), R"({"code":500,"msg":"无权限"})", {}, {QStringLiteral("无权限")}, QString()},
         {"refused without a message", QStringLiteral("1"), R"({"code":500})", {}, {QString()}, QString()},
+        // A success that carries no usable room is refused like any other reply.
+        {"data a text", QStringLiteral("1"), R"({"code":200,"msg":"成功","data":"r-9"})", {}, {QStringLiteral("成功")},
+         QString()},
+        {"data a list", QStringLiteral("1"), R"({"code":200,"data":[{"channelId":"r-9"}]})", {}, {QString()}, QString()},
+        {"data null", QStringLiteral("1"), R"({"code":200,"data":null})", {}, {QString()}, QString()},
+        {"no data", QStringLiteral("1"), R"({"code":200})", {}, {QString()}, QString()},
+        {"empty data", QStringLiteral("1"), R"({"code":200,"data":{"roomId":"room-7"}})", {}, {QString()}, QString()},
+        {"no signature", QStringLiteral("1"),
+         R"({"code":200,"data":{"trtc_sdkappid":7,"user_id":"u","channelId":"c","trtc_sign":""}})", {}, {QString()},
+         QString()},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -124,7 +134,8 @@ TEST_F(RoomEntryTest, WatermarkRefreshesEveryEightTenthsUntilTheRoomIsLeft)
     gone->takeCalls();
     r.reJoinRTC();
     EXPECT_EQ(gone->takeCalls(), (QStringList{QStringLiteral("clearLocalFrameSink"), QStringLiteral("leave")}));
-    // The timer has stopped before the engine goes.
+    // The timer has stopped before the engine goes: nothing of the room is left to run.
+    EXPECT_EQ(time.scheduler.pendingCount(), 0);
     time.scheduler.advance(10s);
     EXPECT_EQ(gone->watermarks, 11);
     settle();

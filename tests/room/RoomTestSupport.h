@@ -7,6 +7,7 @@
 #include "models/ExamBaseInfoModel.h"
 #include "network/gateway/GatewayBackend.h"
 #include "network/gateway/NetRequestClass.h"
+#include "network/messaging/ChannelCommand.h"
 #include "platform/rtc/FakeRtcEngine.h"
 #include "runtime/DeploymentConfig.h"
 #include "runtime/NotificationCenter.h"
@@ -108,8 +109,8 @@ private:
 };
 
 // An invigilator's linkmic command as the messaging channel hands it to the room.
-inline QString linkmic(const QString& senderRole, const QString& params,
-                       const QString& requestId = QStringLiteral("q-1"))
+inline QVariant linkmic(const QString& senderRole, const QString& params,
+                        const QString& requestId = QStringLiteral("q-1"))
 {
     const QJsonObject frame{
         {QStringLiteral("method"), QStringLiteral("p2p")},
@@ -119,7 +120,7 @@ inline QString linkmic(const QString& senderRole, const QString& params,
         {QStringLiteral("playload"), QJsonObject{{QStringLiteral("cmd"), QStringLiteral("linkmic")},
                                                  {QStringLiteral("params"), params}}},
     };
-    return QString::fromUtf8(QJsonDocument(frame).toJson(QJsonDocument::Compact));
+    return QVariant::fromValue(*ChannelCommand::fromFrame(frame));
 }
 
 // Records the objects posted under a notification name.

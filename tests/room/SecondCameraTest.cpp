@@ -102,6 +102,32 @@ TEST_F(SecondCameraTest, JoinAndLeaveDriveThePanelAndMarks)
     EXPECT_EQ(engine->takeCalls(), QStringList{QStringLiteral("muteRemoteAudio 1001_2 1")});
 }
 
+TEST_F(SecondCameraTest, CodeReplyArrivingAfterThePhoneJoinedIsDropped)
+{
+    for (const bool refused : {false, true}) {
+        SCOPED_TRACE(refused);
+        RoomController& r = makeRoom();
+        enter(r);
+        r.initData();
+        settle();
+        ASSERT_EQ(gateway.open(kPairing), 1);
+        Q_EMIT engine->remoteUserEntered(QStringLiteral("1001_2"));
+        const RoomViewState joined = r.viewState();
+        ASSERT_TRUE(joined.secondConnectedShown);
+        ASSERT_TRUE(gateway.answer(kPairing, refused ? QByteArray(R"({"code":500})") : kCodeOk));
+        settle();
+        EXPECT_TRUE(r.viewState().secondConnectedShown);
+        EXPECT_FALSE(r.viewState().secondAreaShown);
+        EXPECT_TRUE(r.viewState().greenShown);
+        EXPECT_FALSE(r.viewState().pairingPanelOpen);
+        EXPECT_FALSE(r.viewState().fourViewShown);
+        EXPECT_EQ(r.viewState().qrImage, joined.qrImage);
+        const int fetched = gateway.count(kPairing);
+        advance(300s);
+        EXPECT_EQ(gateway.count(kPairing), fetched) << "nothing renews or retries while the phone is there";
+    }
+}
+
 TEST_F(SecondCameraTest, ClosedPanelStaysClosedForLaterCodes)
 {
     for (const QString& force : {QStringLiteral("0"), QStringLiteral("1")}) {

@@ -1,4 +1,12 @@
+#include "app/AppDelegate.h"
 #include "app/CosUploads.h"
+#include "models/ImageModel.h"
+#include "network/uploads/CaptureUploads.h"
+#include "platform/activation/FakeAppActivator.h"
+#include "platform/kiosk/FakeKioskLock.h"
+#include "platform/relaunch/FakeRelauncher.h"
+#include "platform/settingspane/FakeSettingsPaneOpener.h"
+#include "support/SystemCacheTools.h"
 #include "network/gateway/NetRequestClass.h"
 #include "network/gateway/QtGatewayBackend.h"
 #include "network/storage/S3ObjectStorage.h"
@@ -7,10 +15,13 @@
 #include "util/UtilTools.h"
 
 #include "common/LoopbackHttpServer.h"
+#include "common/VirtualTime.h"
 #include "common/WaitUntil.h"
 #include "common/S3CheckServer.h"
 
+#include <QCoreApplication>
 #include <QDateTime>
+#include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <gtest/gtest.h>
@@ -175,26 +186,112 @@ TEST_F(CosUploadsTest, RefusedUploadFetchesNewCredentials)
     EXPECT_TRUE(seen.named("imgupload_validateResult").last().object.isValid());
 }
 
-TEST_F(CosUploadsTest, CredentialReplyWithoutDataObjectBringsNoCredentials)
+QByteArray withoutField(const QString& field)
 {
-    const QByteArray replies[] = {
-        R"({"code":500,"msg":"busy"})",  // a refusal, for comparison
+    QJsonObject data = cosData(kCredential.secretKey, 0);
+    if (field.startsWith(QLatin1String("credentials."))) {
+        QJsonObject credentials = data.value("credentials").toObject();
+        credentials.remove(field.mid(12));
+        data.insert("credentials", credentials);
+    } else {
+        data.remove(field);
+    }
+    return QJsonDocument(QJsonObject{{"code", 200}, {"data", data}}).toJson(QJsonDocument::Compact);
+}
+
+// Screenshots queued while the storage credentials handed out at the join lack their fields: the
+// fetches that follow are retried with growing delays until a reply is usable, and the storage
+// set up from that reply stores and reports every queued picture.
+TEST_F(CosUploadsTest, CredentialsWithoutTheirFieldsAreRetriedAndQueuedScreenshotsArriveLater)
+{
+    const QString authPath = "/examinee/api/cos/auth";
+    const QString reportPath = "/examinee/web/examinee/save/screenshots";
+    const QByteArray badReplies[] = {
+        R"({"code":500,"msg":"busy"})",
         R"({"code":200,"msg":"ok","data":"AKIDCOSUPLOADS"})",
         R"({"code":200,"data":[{"bucket":"exam-bucket"}]})",
         R"({"code":200,"data":null})",
         R"({"code":200,"msg":"ok"})",
+        withoutField("credentials"),
+        withoutField("credentials.tmpSecretKey"),
+        withoutField("appId"),
+        withoutField("region"),
+        withoutField("bucket"),
     };
+    const QByteArray valid = QJsonDocument(QJsonObject{{"code", 200}, {"data", cosData(kCredential.secretKey, 0)}})
+                                 .toJson(QJsonDocument::Compact);
+    int answered = 0;
+    gateway.handle(authPath, [&](const test::RecordedRequest&) {
+        const size_t n = static_cast<size_t>(answered++);
+        return test::ScriptedReply{200, n < std::size(badReplies) ? badReplies[n] : valid};
+    });
+    gateway.replyJson(reportPath, R"({"code":200})");
+    SystemCacheTools::saveUserDefaultInforByValue(QStringLiteral("tok-1"), QStringLiteral("logintoken"));
+
+    test::VirtualTime time;
     CountingTransport transport;
-    uploads.initCOS(CosModel::modelWithDict(cosData("wrong-secret", 0)));
-    for (const QByteArray& reply : replies) {
-        SCOPED_TRACE(reply.toStdString());
-        gateway.replyJson("/examinee/api/cos/auth", reply);
-        const int handled = transport.handled;
-        uploads.uploadByFile("bytes", {{"cosType", "aiface"}});
-        ASSERT_TRUE(test::waitUntil([&] { return transport.handled > handled; }, std::chrono::seconds(10)));
-        EXPECT_TRUE(seen.named("initCOS").isEmpty());
+    platform::FakeKioskLock kiosk;
+    platform::FakeAppActivator activator;
+    platform::FakeRelauncher relauncher;
+    platform::FakeSettingsPaneOpener panes;
+    AppDelegate delegate{{kiosk, activator, relauncher, panes}};
+    delegate.setExitHandler([] {});
+    delegate.addNoti();
+    CaptureUploads captures;
+
+    // The join handed out a success without credentials.
+    NotificationCenter::defaultCenter().post("initCOS", QVariant::fromValue(CosModel::modelWithDict({})));
+    ASSERT_TRUE(test::waitUntil([&] { return seen.named("initCOS").size() == 1; }));
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(objectStorage.configuration()) << "no storage is set up from a reply without its fields";
+
+    const QByteArray shots[] = {"\xff\xd8 first screenshot \xff\xd9", "\xff\xd8 second screenshot \xff\xd9"};
+    for (const QByteArray& bytes : shots) {
+        auto shot = ImageModel::modelWithDict();
+        shot->imgData = bytes;
+        shot->type = "0";
+        shot->status = "0";
+        shot->time = "1760000000123";
+        captures.addPicture(shot);
     }
-    EXPECT_EQ(seen.named("imgupload_validateResult").size(), qsizetype(std::size(replies)));
+    // The first upload finds no credentials and asks for them; each unusable reply is asked again
+    // after a delay that doubles from 1 s.
+    captures.pumpOnce();
+    ASSERT_TRUE(test::waitUntil([&] { return answered == 1; }));
+    Duration delay = std::chrono::seconds(1);
+    for (size_t i = 1; i <= std::size(badReplies); ++i) {
+        SCOPED_TRACE(badReplies[i - 1].toStdString());
+        ASSERT_TRUE(test::waitUntil([&] { return transport.handled == int(i); }));
+        EXPECT_EQ(seen.named("initCOS").size(), 1) << "nothing is handed on from an unusable reply";
+        captures.pumpOnce();  // refused uploads meanwhile do not ask again
+        time.scheduler.advance(delay - std::chrono::milliseconds(1));
+        EXPECT_FALSE(test::waitUntil([&] { return answered > int(i); }, std::chrono::milliseconds(100)));
+        time.scheduler.advance(std::chrono::milliseconds(1));
+        ASSERT_TRUE(test::waitUntil([&] { return answered == int(i) + 1; }));
+        delay = std::min<Duration>(delay * 2, std::chrono::seconds(30));
+    }
+    ASSERT_TRUE(test::waitUntil([&] { return objectStorage.configuration().has_value(); }))
+        << "storage is set up from the first usable reply";
+
+    ASSERT_TRUE(test::waitUntil(
+        [&] {
+            if (captures.waiting() > 0)
+                captures.pumpOnce();
+            return gateway.requests(reportPath).size() >= 2;
+        },
+        std::chrono::seconds(20)))
+        << store.diagnostics().toStdString();
+    QStringList stored;
+    for (const test::RecordedRequest& report : gateway.requests(reportPath)) {
+        const QString key =
+            QJsonDocument::fromJson(report.body).object().value("data").toArray().first().toObject().value("url").toString();
+        const std::optional<QByteArray> bytes = store.stored(("/exam-bucket/" + key).toUtf8());
+        ASSERT_TRUE(bytes) << key.toStdString();
+        stored << QString::fromLatin1(*bytes);
+    }
+    stored.sort();
+    EXPECT_EQ(stored, (QStringList{QString::fromLatin1(shots[0]), QString::fromLatin1(shots[1])}));
+    EXPECT_EQ(answered, int(std::size(badReplies)) + 1) << "no fetch after the usable reply";
 }
 
 TEST_F(CosUploadsTest, ExpiredCredentialIsRebuiltFromTheCurrentModel)

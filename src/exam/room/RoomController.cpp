@@ -1,11 +1,12 @@
 #include "exam/room/RoomController.h"
 
 #include "models/ExamBaseInfoModel.h"
+#include "network/messaging/ChannelCommand.h"
 #include "network/gateway/NetRequestClass.h"
 #include "runtime/JsonRead.h"
 #include "runtime/Scheduler.h"
-#include "support/ConvertString.h"
 #include "support/SystemCacheTools.h"
+#include "support/logging/Log.h"
 #include "util/UtilTools.h"
 
 #include <QJsonDocument>
@@ -19,27 +20,11 @@ namespace velmora {
 namespace {
 
 const QString kCredentialsPath = QStringLiteral("examinee/api/trtc/auth");
-const QString kPairingPath = QStringLiteral("examinee/2view/authurl");
 constexpr Duration kFirstCredentialsRetry = 1s;
 constexpr Duration kLastCredentialsRetry = 30s;
 constexpr Duration kWatermarkDelay = 100ms;
 constexpr Duration kWatermarkInterval = 800ms;
-constexpr Duration kPairingRenewal = 240s;
-constexpr Duration kPairingRetry = 1s;
-constexpr Duration kConnectDelay = 1s;
 constexpr double kQrSize = 188;
-
-QString compact(const QJsonObject& object)
-{
-    return QString::fromUtf8(QJsonDocument(object).toJson(QJsonDocument::Compact));
-}
-
-// A value of the frame as it came; an absent one goes as an empty text.
-QJsonValue carried(const QJsonObject& object, const QString& key)
-{
-    const QJsonValue value = object.value(key);
-    return value.isUndefined() || value.isNull() ? QJsonValue(QString()) : value;
-}
 
 }  // namespace
 
@@ -48,7 +33,11 @@ RoomController::RoomController(ExamPageContext context, EngineFactory engineFact
       m_context(std::move(context)),
       m_engineFactory(std::move(engineFactory)),
       m_trtcModel(m_context.room),
-      m_hand({m_context.messaging, [this] { return m_trtcModel; }}, [this](bool raised) { showRaiseHand(raised); })
+      m_hand({m_context.messaging, [this] { return m_trtcModel; }}, [this](bool raised) { showRaiseHand(raised); }),
+      m_pairing([this] { return examType(); }, [this](const QString& code) { pairingCodeArrived(code); }),
+      m_link({[this] { return m_engine.get(); },
+              [this](const QString& userId) { return fetchSessionOfUid(userId.toULongLong()) != nullptr; },
+              [this] { m_hand.reportLink(); }, [this] { return examType(); }})
 {
     m_state.previewShown = firstMonitor() == QStringLiteral("1");
     m_state.redShown = secondMonitor() == QStringLiteral("1");
@@ -61,14 +50,25 @@ RoomController::RoomController(ExamPageContext context, EngineFactory engineFact
     m_messageObserver = center.addObserver(
         QStringLiteral("user_recevied_message_interview"),
         [this](const Notification& n) {
-            const QJsonObject frame = ConvertString::toArrayOrNSDictionary(n.object.toString().toUtf8()).toObject();
-            if (frame.value(QStringLiteral("method")).toString() != QStringLiteral("p2p"))
-                return;
-            const QJsonObject playload = frame.value(QStringLiteral("playload")).toObject();
-            if (playload.value(QStringLiteral("cmd")).toString() == QStringLiteral("linkmic"))
-                linkMicRequested(frame);
+            const auto command = n.object.value<ChannelCommand>();
+            if (command.cmd == QStringLiteral("linkmic"))
+                linkMicRequested(command);
         },
         this);
+
+    connect(&m_link, &LinkMic::connected, this, [this] {
+        showRaiseHand(false);
+        m_state.linkPanelOpen = true;
+        changed();
+    });
+    connect(&m_link, &LinkMic::hungUp, this, [this] {
+        m_state.linkPanelOpen = false;
+        changed();
+    });
+    connect(&m_link, &LinkMic::videoOffChanged, this, [this](bool off) {
+        m_state.linkVideoOff = off;
+        changed();
+    });
 }
 
 RoomController::~RoomController()
@@ -90,6 +90,11 @@ QString RoomController::secondMonitor() const
 {
     const auto& info = m_context.exam ? m_context.exam->examInfoModel : nullptr;
     return info ? info->secondMonitor : QString();
+}
+
+QString RoomController::examType() const
+{
+    return m_context.paper ? m_context.paper->type : QString();
 }
 
 bool RoomController::helpEnabled() const
@@ -141,11 +146,17 @@ void RoomController::credentialsFailed()
 void RoomController::credentialsReplied(const QJsonObject& reply)
 {
     m_credentialFailures = 0;
-    if (json::integerOr(reply, QStringLiteral("code")) != 200) {
+    const QJsonValue data = reply.value(QStringLiteral("data"));
+    const std::shared_ptr<TRTCModel> model = TRTCModel::modelWithDict(data.toObject());
+    // A success that names no room, user or signature cannot enter: refused like any other reply.
+    const bool usable = data.isObject() && !model->channelId.isEmpty() && !model->user_id.isEmpty()
+                        && !model->trtc_sign.isEmpty();
+    if (json::integerOr(reply, QStringLiteral("code")) != 200 || !usable) {
+        if (json::integerOr(reply, QStringLiteral("code")) == 200)
+            VLOG_WARN(QStringLiteral("room credentials: code 200 without a room, user or signature; taken as a failure"));
         UtilTools::showOnlyText(reply.value(QStringLiteral("msg")).toString());
         return;
     }
-    const std::shared_ptr<TRTCModel> model = TRTCModel::modelWithDict(reply.value(QStringLiteral("data")).toObject());
     if (!model->roomId.isEmpty())
         SystemCacheTools::saveUserDefaultInforByValue(model->roomId, QStringLiteral("roomId"));
     // The page holds the same model object; it sees the new credentials through it.
@@ -168,11 +179,11 @@ void RoomController::connectEngine()
     connect(engine, &platform::RtcEngine::leftRoom, this, [this] { userHangUp(); });
     connect(engine, &platform::RtcEngine::remoteUserEntered, this, &RoomController::remoteUserEntered);
     connect(engine, &platform::RtcEngine::remoteUserLeft, this, &RoomController::remoteUserLeft);
-    connect(engine, &platform::RtcEngine::userVideoAvailable, this, &RoomController::userVideoAvailable);
-    connect(engine, &platform::RtcEngine::userAudioAvailable, this, &RoomController::userAudioAvailable);
+    connect(engine, &platform::RtcEngine::userVideoAvailable, &m_link, &LinkMic::userVideoAvailable);
+    connect(engine, &platform::RtcEngine::userAudioAvailable, &m_link, &LinkMic::userAudioAvailable);
     connect(engine, &platform::RtcEngine::localPreviewFrame, this, &RoomController::localPreviewFrame);
     connect(engine, &platform::RtcEngine::remoteVideoFrame, this, [this](const QString& userId, const QImage& frame) {
-        if (!m_jiankaoId.isEmpty() && userId == m_jiankaoId)
+        if (!m_link.linkedUser().isEmpty() && userId == m_link.linkedUser())
             Q_EMIT linkVideoFrame(frame);
     });
 }
@@ -235,8 +246,8 @@ void RoomController::reJoinRTC()
     m_ended = true;
     m_credentialsRetry.cancel();
     m_watermarkTimer.cancel();
-    m_codeTimer.cancel();
-    m_connectTask.cancel();
+    m_pairing.stop();
+    m_link.close();
     if (!m_engine)
         return;
     m_engine->setLocalFrameSink({});
@@ -280,7 +291,7 @@ void RoomController::remoteUserLeft(const QString& userId)
         secondCameraLeft();
         return;
     }
-    if (!m_jiankaoId.isEmpty() && userId == m_jiankaoId)
+    if (!m_link.linkedUser().isEmpty() && userId == m_link.linkedUser())
         userHangUp();
 }
 
@@ -292,7 +303,8 @@ void RoomController::secondCameraEntered()
     m_state.secondConnectedShown = true;
     hideFourView();
     m_view2sub = true;
-    m_codeTimer.cancel();
+    // A code fetch still under way belongs to the pairing that just ended.
+    m_pairing.stop();
     m_state.greenShown = true;
     m_state.redShown = false;
     m_engine->muteRemoteAudio(m_trtcModel->secondId, true);
@@ -316,52 +328,17 @@ void RoomController::initData()
 {
     if (m_ended || m_view2sub || secondMonitor() != QStringLiteral("1"))
         return;
-    // One renewal chain: a new fetch replaces whatever was pending.
-    m_codeTimer.cancel();
-    const quint64 request = ++m_codeRequest;
-    const QString examType = m_context.paper ? m_context.paper->type : QString();
-    const QPointer<RoomController> self(this);
-    UtilTools::getTimestamp([self, request, examType](const QString& t) {
-        if (!self || request != self->m_codeRequest)
-            return;
-        NetRequestClass::NetRequestGET(
-            UtilTools::formatUrl(kPairingPath, {{QStringLiteral("t"), t}, {QStringLiteral("examType"), examType}}), {},
-            [self, request](const QJsonValue& reply) {
-                if (self)
-                    self->pairingCodeReplied(request, reply.toObject());
-            },
-            {},
-            [self, request](const NetError&) {
-                if (self)
-                    self->retryPairingCode(request);
-            });
-    });
+    m_pairing.fetch();
 }
 
-void RoomController::pairingCodeReplied(quint64 request, const QJsonObject& reply)
+void RoomController::pairingCodeArrived(const QString& code)
 {
-    if (request != m_codeRequest || m_ended)
-        return;
-    if (json::integerOr(reply, QStringLiteral("code")) != 200) {
-        retryPairingCode(request);
-        return;
-    }
-    const QString code = json::decimalTextOr(reply.value(QStringLiteral("data")).toObject(), QStringLiteral("code"));
     m_state.secondAreaShown = true;
     m_state.secondConnectedShown = false;
     m_state.qrImage = UtilTools::qrImageForString(code, kQrSize);
     if (!m_isAutoClosed)
         showFourView();
     changed();
-    if (!m_view2sub)
-        m_codeTimer = Scheduler::shared().after(kPairingRenewal, this, [this] { initData(); });
-}
-
-void RoomController::retryPairingCode(quint64 request)
-{
-    if (request != m_codeRequest || m_ended)
-        return;
-    m_codeTimer = Scheduler::shared().after(kPairingRetry, this, [this] { initData(); });
 }
 
 void RoomController::showFourView()
@@ -384,119 +361,18 @@ void RoomController::hideFourView()
 
 // --- link-mic ---
 
-void RoomController::linkMicRequested(const QJsonObject& message)
+void RoomController::linkMicRequested(const ChannelCommand& command)
 {
+    // Without first-person monitoring link-mic does not exist: no answer at all.
     if (firstMonitor() != QStringLiteral("1"))
         return;
-    const QString role = json::decimalTextOr(message, QStringLiteral("senderRole"));
-    const QString params =
-        json::decimalTextOr(message.value(QStringLiteral("playload")).toObject(), QStringLiteral("params"));
-    // Only an invigilator naming its room id links, and the link is taken at once, so a second
-    // request during the connect delay is refused.
-    const bool accepted = m_jiankaoId.isEmpty() && role == QStringLiteral("3") && !params.isEmpty();
-    NotificationCenter& center = NotificationCenter::defaultCenter();
-    if (accepted) {
-        m_jiankaoId = params;
-        m_jiankaoRtmId = json::decimalTextOr(message, QStringLiteral("senderId"));
-        center.post(QStringLiteral("send_message_to_rtm_lianmaied"));
-        m_connectTask = Scheduler::shared().after(kConnectDelay, this, [this, message] { yonghuConnect(message); });
-        m_hand.reportLink();
-    }
-    const QJsonObject ack{
-        {QStringLiteral("id"), UtilTools::generate_UUID()},
-        {QStringLiteral("method"), QStringLiteral("ack")},
-        {QStringLiteral("toId"), carried(message, QStringLiteral("senderId"))},
-        {QStringLiteral("toRole"), carried(message, QStringLiteral("senderRole"))},
-        {QStringLiteral("playload"),
-         QJsonObject{{QStringLiteral("params"), carried(message, QStringLiteral("requestId"))},
-                     {QStringLiteral("cmd"), accepted ? QStringLiteral("ok") : QStringLiteral("no")}}},
-    };
-    center.post(QStringLiteral("send_message_to_rtm"), compact(ack));
-}
-
-void RoomController::yonghuConnect(const QJsonObject& message)
-{
-    m_jiankaoId = json::decimalTextOr(message.value(QStringLiteral("playload")).toObject(), QStringLiteral("params"));
-    m_jiankaoRtmId = json::decimalTextOr(message, QStringLiteral("senderId"));
-    showRaiseHand(false);
-    if (m_engine) {
-        m_engine->muteRemoteAudio(m_jiankaoId, false);
-        m_engine->muteRemoteVideoStream(m_jiankaoId, platform::RtcEngine::MainStream, false);
-    }
-    m_linkPanelMade = true;
-    m_state.linkPanelOpen = true;
-    changed();
-    if (fetchSessionOfUid(m_jiankaoId.toULongLong()))
-        startLinkView();
-}
-
-void RoomController::startLinkView()
-{
-    if (!m_engine)
-        return;
-    m_engine->muteRemoteVideoStream(m_jiankaoId, platform::RtcEngine::MainStream, false);
-    m_engine->startRemoteView(m_jiankaoId, platform::RtcEngine::MainStream);
-}
-
-void RoomController::userVideoAvailable(const QString& userId, bool available)
-{
-    if (m_jiankaoId.isEmpty() || userId != m_jiankaoId)
-        return;
-    m_jiankaovideo = available;
-    if (available) {
-        startLinkView();
-        m_state.linkVideoOff = false;
-        changed();
-        return;
-    }
-    if (!m_jiankaoaudio)
-        userHangUp();
-    m_state.linkVideoOff = true;
-    changed();
-}
-
-void RoomController::userAudioAvailable(const QString& userId, bool available)
-{
-    if (m_jiankaoId.isEmpty() || userId != m_jiankaoId)
-        return;
-    m_jiankaoaudio = available;
-    if (!available && !m_jiankaovideo)
-        userHangUp();
+    m_link.requested(command);
 }
 
 void RoomController::userHangUp()
 {
     showRaiseHand(false);
-    yonghuGuaduanConnect();
-}
-
-void RoomController::yonghuGuaduanConnect()
-{
-    if (!m_linkPanelMade || m_jiankaoId.isEmpty())
-        return;
-    if (m_engine) {
-        m_engine->muteRemoteAudio(m_jiankaoId, true);
-        for (int stream : {platform::RtcEngine::MainStream, platform::RtcEngine::SmallStream, platform::RtcEngine::SubStream})
-            m_engine->muteRemoteVideoStream(m_jiankaoId, stream, true);
-    }
-    m_state.linkPanelOpen = false;
-    changed();
-    const QJsonObject frame{
-        {QStringLiteral("id"), UtilTools::generate_UUID()},
-        {QStringLiteral("method"), QStringLiteral("p2p")},
-        {QStringLiteral("toId"), m_jiankaoRtmId},
-        {QStringLiteral("toRole"), QStringLiteral("3")},
-        {QStringLiteral("playload"),
-         QJsonObject{{QStringLiteral("cmd"), QStringLiteral("linkeoff")},
-                     {QStringLiteral("params"), QStringLiteral("用户主动断开了连麦")}}},
-    };
-    NotificationCenter::defaultCenter().post(QStringLiteral("send_message_to_rtm"), compact(frame));
-    const QString userName = SystemCacheTools::getUserDefaultInforByKey(QStringLiteral("userName")).toString();
-    UtilTools::log4j(m_context.paper ? m_context.paper->type : QString(), QStringLiteral("linkmic"), QStringLiteral("1"),
-                     QStringLiteral("挂断与【%1】的连麦").arg(userName));
-    m_jiankaoId.clear();
-    m_jiankaoRtmId.clear();
-    m_connectTask.cancel();
+    m_link.hangUp();
 }
 
 void RoomController::showRaiseHand(bool raised)

@@ -2,6 +2,8 @@
 
 #include "exam/ExamFeatures.h"
 #include "exam/room/HandRaiser.h"
+#include "exam/room/LinkMic.h"
+#include "exam/room/PairingCode.h"
 #include "exam/room/RoomViewState.h"
 #include "models/VideoSession.h"
 #include "platform/rtc/RtcEngine.h"
@@ -20,8 +22,9 @@
 namespace velmora {
 
 // The exam page's audio/video room without its widgets: room credentials and entry, publishing with
-// the watermark, the newest local frame, remote users, the second camera's pairing code, link-mic
-// and raise hand. Main thread only. The widgets draw viewState() and forward their buttons here.
+// the watermark, the newest local frame and remote users; the second camera's pairing code, link-mic
+// and raise hand through their own classes. Main thread only. The widgets draw viewState() and
+// forward their buttons here.
 class RoomController : public QObject, public LocalFrameSource {
     Q_OBJECT
 public:
@@ -36,8 +39,8 @@ public:
     void showFourView();
     void hideFourView();
     void reJoinRTC();
-    // A "linkmic" frame from the messaging channel, parsed (the room observes the channel itself).
-    void linkMicRequested(const QJsonObject& message);
+    // A "linkmic" command from the messaging channel (the room observes the channel itself).
+    void linkMicRequested(const ChannelCommand& command);
     // Link-mic panel's hang-up button, room left, invigilator gone.
     void userHangUp();
 
@@ -49,7 +52,7 @@ public:
     bool secondCameraJoined() const { return m_view2sub; }
     bool inRoom() const { return m_engine != nullptr; }
     // The linked invigilator's room user id; empty without a link.
-    QString linkedUser() const { return m_jiankaoId; }
+    QString linkedUser() const { return m_link.linkedUser(); }
     const std::vector<std::shared_ptr<VideoSession>>& videoSessions() const { return m_videoSessions; }
     std::shared_ptr<VideoSession> fetchSessionOfUid(quint64 uid) const;
     std::shared_ptr<VideoSession> videoSessionOfUid(quint64 uid);
@@ -79,29 +82,25 @@ private:
 
     void remoteUserEntered(const QString& userId);
     void remoteUserLeft(const QString& userId);
-    void userVideoAvailable(const QString& userId, bool available);
-    void userAudioAvailable(const QString& userId, bool available);
     void secondCameraEntered();
     void secondCameraLeft();
 
-    void pairingCodeReplied(quint64 request, const QJsonObject& reply);
-    void retryPairingCode(quint64 request);
-
-    void yonghuConnect(const QJsonObject& message);
-    void yonghuGuaduanConnect();
+    void pairingCodeArrived(const QString& code);
     void showRaiseHand(bool raised);
-    void startLinkView();
     void changed() { Q_EMIT viewStateChanged(); }
 
     QString firstMonitor() const;
     QString secondMonitor() const;
     bool helpEnabled() const;
+    QString examType() const;
 
     ExamPageContext m_context;
     EngineFactory m_engineFactory;
     std::unique_ptr<platform::RtcEngine> m_engine;
     std::shared_ptr<TRTCModel> m_trtcModel;
     HandRaiser m_hand;
+    PairingCode m_pairing;
+    LinkMic m_link;
     RoomViewState m_state;
     std::function<QString()> m_clock;
     bool m_ended = false;
@@ -115,15 +114,6 @@ private:
 
     bool m_view2sub = false;
     bool m_isAutoClosed = false;
-    quint64 m_codeRequest = 0;
-    TaskHandle m_codeTimer;
-
-    QString m_jiankaoId;
-    QString m_jiankaoRtmId;
-    bool m_jiankaovideo = false;
-    bool m_jiankaoaudio = false;
-    bool m_linkPanelMade = false;
-    TaskHandle m_connectTask;
 
     ObserverToken m_hangUpObserver;
     ObserverToken m_hideFourObserver;

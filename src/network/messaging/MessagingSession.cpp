@@ -2,6 +2,7 @@
 
 #include "models/ExamBasePapersModel.h"
 #include "models/RTMModel.h"
+#include "network/messaging/ChannelCommand.h"
 #include "network/messaging/MessagingFrames.h"
 #include "network/messaging/MessagingHost.h"
 #include "runtime/Console.h"
@@ -18,17 +19,6 @@
 namespace velmora {
 
 namespace {
-
-const QString kInvigilatorRole = QStringLiteral("3");
-
-// Commands only an invigilator may give.
-const QSet<QString>& invigilatorCommands()
-{
-    static const QSet<QString> commands{QStringLiteral("linkmic"),  QStringLiteral("forceover"),
-                                        QStringLiteral("reanswer"), QStringLiteral("skipface"),
-                                        QStringLiteral("skip2view"), QStringLiteral("notify")};
-    return commands;
-}
 
 // Present, not null and not the empty text.
 bool usable(const QJsonValue& value)
@@ -157,7 +147,7 @@ void MessagingSession::vzWebSocketDidReceiveMessage(const QString& message)
     } else if (method == QLatin1String("kick")) {
         dispatchKick();
     } else if (method == QLatin1String("p2p")) {
-        dispatchP2p(message, frame);
+        dispatchP2p(frame);
     } else if (method.isEmpty()) {
         VLOG_INFO(QStringLiteral("channel: frame without a method; ignored"));
     }
@@ -183,18 +173,19 @@ void MessagingSession::dispatchKick()
                                       QStringLiteral("1"), QStringLiteral("账号在其它地方登录"));
 }
 
-void MessagingSession::dispatchP2p(const QString& message, const QJsonObject& frame)
+void MessagingSession::dispatchP2p(const QJsonObject& frame)
 {
     const QJsonValue playloadValue = frame.value(QStringLiteral("playload"));
     if (!playloadValue.isObject()) {
         VLOG_WARN(QStringLiteral("channel: p2p frame without a payload object; ignored"));
         return;
     }
-    const QJsonObject playload = playloadValue.toObject();
-    // A missing or non-text command is one this client does not know: acknowledged like any
-    // other, then nothing.
-    const QJsonValue cmdValue = playload.value(QStringLiteral("cmd"));
-    const QString cmd = cmdValue.isString() ? cmdValue.toString() : QString();
+    // Read once here; every receiver gets the command as read. A missing or non-text command is one
+    // this client does not know: acknowledged like any other, then nothing.
+    const std::optional<ChannelCommand> command = ChannelCommand::fromFrame(frame);
+    if (!command)
+        return;
+    const QString& cmd = command->cmd;
     const QJsonValue requestId = frame.value(QStringLiteral("requestId"));
     const QJsonValue senderId = frame.value(QStringLiteral("senderId"));
     const QJsonValue senderRole = frame.value(QStringLiteral("senderRole"));
@@ -205,7 +196,7 @@ void MessagingSession::dispatchP2p(const QString& message, const QJsonObject& fr
         m_webSocket->sendMsg(frames::ack(senderId, senderRole, requestId));
     }
 
-    if (invigilatorCommands().contains(cmd) && json::decimalText(senderRole) != kInvigilatorRole) {
+    if (!command->permitted()) {
         VLOG_WARN(QStringLiteral("channel: command %1 from role %2 (not an invigilator) ignored")
                       .arg(cmd, forLog(senderRole)));
         return;
@@ -215,14 +206,14 @@ void MessagingSession::dispatchP2p(const QString& message, const QJsonObject& fr
         postPresence(frame);
     } else if (cmd == QLatin1String("linkmic") || cmd == QLatin1String("forceover")
                || cmd == QLatin1String("reanswer")) {
-        postRaw(QStringLiteral("user_recevied_message_interview"), message);
+        NotificationCenter::defaultCenter().post(QStringLiteral("user_recevied_message_interview"),
+                                                 QVariant::fromValue(*command));
     } else if (cmd == QLatin1String("skipface")) {
         postWithLogin(QStringLiteral("user_recevied_face_setting"), frame);
     } else if (cmd == QLatin1String("skip2view")) {
         postWithLogin(QStringLiteral("user_recevied_message2view"), frame);
     } else if (cmd == QLatin1String("notify")) {
-        const QString text = json::decimalText(playload.value(QStringLiteral("params"))).value_or(QString());
-        m_host.showAlert(QStringLiteral("提示"), text, QStringLiteral("tips"), 2);
+        m_host.showAlert(QStringLiteral("提示"), command->params, QStringLiteral("tips"), 2);
     }
     // "kong", "chat", "allowlate" and unknown commands need nothing more.
 }
@@ -236,11 +227,6 @@ void MessagingSession::postPresence(const QJsonObject& frame)
 void MessagingSession::postWithLogin(const QString& name, const QJsonObject& frame)
 {
     NotificationCenter::defaultCenter().post(name, QVariant::fromValue(m_rtmModel), frame.toVariantMap());
-}
-
-void MessagingSession::postRaw(const QString& name, const QString& message)
-{
-    NotificationCenter::defaultCenter().post(name, message);
 }
 
 }  // namespace velmora

@@ -68,10 +68,9 @@ private:
 
     void dispatchAuth(const QJsonObject& frame);
     void dispatchKick();
-    void dispatchP2p(const QString& message, const QJsonObject& frame);
+    void dispatchP2p(const QJsonObject& frame);
     void postPresence(const QJsonObject& frame);
     void postWithLogin(const QString& name, const QJsonObject& frame);
-    void postRaw(const QString& name, const QString& message);
 
     MessagingHost& m_host;
     std::unique_ptr<VZWebSocket, ClientDeleter> m_webSocket;

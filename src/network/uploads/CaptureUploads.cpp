@@ -5,6 +5,7 @@
 #include "network/storage/ObjectStorage.h"
 #include "network/uploads/ScreenshotHttpClient.h"
 #include "runtime/Executor.h"
+#include "runtime/JsonRead.h"
 #include "runtime/Scheduler.h"
 #include "support/SystemCacheTools.h"
 #include "support/logging/Log.h"
@@ -22,14 +23,13 @@ const QString kType = QStringLiteral("type");
 const QString kStatus = QStringLiteral("status");
 const QString kTime = QStringLiteral("time");
 
-// The reply's code written out as text and read as an integer, so 200 and "200" both count.
+// The reply's code, so 200 and "200" both count: a number only when whole and in range, a text by
+// its leading digits.
 qint64 replyCode(const QJsonValue& code)
 {
-    QString text;
     if (code.isDouble())
-        text = QString::number(code.toInteger(qint64(code.toDouble())));
-    else if (code.isString())
-        text = code.toString().trimmed();
+        return json::integer(code).value_or(0);
+    const QString text = code.isString() ? code.toString().trimmed() : QString();
     qsizetype digits = 0;
     if (text.startsWith(QLatin1Char('-')) || text.startsWith(QLatin1Char('+')))
         ++digits;
