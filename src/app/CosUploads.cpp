@@ -87,7 +87,8 @@ void CosUploads::announce(const QString& cosType, const std::optional<QVariant>&
 {
     const QVariant object = result.value_or(QVariant());
     if (cosType == QLatin1String("face")) {
-        NotificationCenter::defaultCenter().post(QStringLiteral("faceCheck_validateResult"), object);
+        // The request's user info goes back with the result: it names the photo the result is for.
+        NotificationCenter::defaultCenter().post(QStringLiteral("faceCheck_validateResult"), object, userInfo);
         return;
     }
     userInfo.insert(QStringLiteral("imgData"), bytes);

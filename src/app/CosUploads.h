@@ -14,7 +14,8 @@ namespace velmora {
 
 // Face photos and proctoring captures to object storage with the temporary credentials handed out at
 // the join: "initCOS" configures, "cos_uploadByFile" uploads one JPEG, and every finished upload is
-// announced ("faceCheck_validateResult" for face photos, "imgupload_validateResult" for the rest).
+// announced with the request's user info ("faceCheck_validateResult" for face photos,
+// "imgupload_validateResult" with the bytes added for the rest).
 // A failed upload fetches fresh credentials, which arrive as a new "initCOS".
 // Lives in a shared_ptr: the storage client holds it weakly as its signature provider.
 class CosUploads final : public storage::SignatureProvider,

@@ -148,9 +148,12 @@ TEST_F(CosUploadsTest, ResultsOfUploadsStartedOnAWorkerReachAnOwnedObserverOnIts
 TEST_F(CosUploadsTest, FacePhotoIsAnnouncedOnlyAsFaceResult)
 {
     uploads.initCOS(CosModel::modelWithDict(cosData(kCredential.secretKey, 0)));
-    uploads.uploadByFile("face", {{"cosType", "face"}});
+    const QVariantMap request{{"cosType", "face"}, {"facePhoto", 3}};
+    uploads.uploadByFile("face", request);
     ASSERT_TRUE(test::waitUntil([&] { return !seen.named("faceCheck_validateResult").isEmpty(); }, std::chrono::seconds(10)));
     EXPECT_TRUE(keyOf(seen.named("faceCheck_validateResult").first().object).startsWith("exam/42/face_"));
+    // The answer names its request: the face page compares only the photo on screen.
+    EXPECT_EQ(seen.named("faceCheck_validateResult").first().userInfo, request);
     EXPECT_TRUE(seen.named("imgupload_validateResult").isEmpty());
 }
 
