@@ -223,6 +223,28 @@ TEST_F(WizardWalkTest, LeavingTheTestPagesRestoresTheVolumesFoundOnEntering)
     EXPECT_EQ(devices.volumes.value(MediaDeviceType::Microphone), 60);
 }
 
+TEST_F(WizardWalkTest, HelpOpensTheTipsOfTheDeviceTestOnScreenAndTheirCloseHidesThem)
+{
+    openWindow(makeExam({{"2001", "0"}}));
+    click(wizard()->audioVC()->noButton());
+    const std::function<DeviceTestFrame*()> pages[] = {
+        [this] { return wizard()->micVC(); },
+        [this] { return wizard()->vedioVC(); },
+    };
+    for (const auto& shown : pages) {
+        DeviceTestFrame* page = shown();
+        ASSERT_TRUE(page);
+        EXPECT_TRUE(page->tip1View()->isVisibleTo(page));
+        EXPECT_FALSE(page->tip2View()->isVisibleTo(page));
+        click(wizard()->tipsButton());
+        EXPECT_TRUE(page->tip2View()->isVisibleTo(page));
+        click(page->tip2View()->findChild<ThreeStateButton*>());
+        EXPECT_FALSE(page->tip2View()->isVisibleTo(page));
+        click(page->noButton());
+    }
+    EXPECT_FALSE(wizard()->vedioVC());
+}
+
 TEST_F(WizardWalkTest, StartAndEndFollowTheExamSettings)
 {
     struct Case {
