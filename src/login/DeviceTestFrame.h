@@ -16,7 +16,7 @@ class ThreeStateButton;
 
 // What the speaker, microphone and camera test pages share: the confirm and skip buttons, the
 // device pop-up, the error banner, the button looks, the permission hint on a click of a closed
-// button, and the behaviour log of the examinee's answer. A page is "left" once answered; what
+// button, the tips of the microphone and camera pages, and the behaviour log of the examinee's answer. A page is "left" once answered; what
 // arrives after that (a volume, a device list) changes nothing.
 class DeviceTestFrame : public QWidget {
     Q_OBJECT
@@ -35,7 +35,7 @@ public:
     QLabel* nameLabel() const { return m_nameLabel; }
     QLabel* nameField() const { return m_nameField; }
     bool isLeft() const { return m_left; }
-    // The advice panel of a page with tips; null on a page without them.
+    // The one-line hint and the advice panel of a page with tips; null on a page without them.
     QWidget* tip1View() const { return m_tip1View; }
     QWidget* tip2View() const { return m_tip2View; }
     // The wizard's tips action shows the advice panel; its close hides it. Pages without tips ignore both.
