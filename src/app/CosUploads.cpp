@@ -108,7 +108,8 @@ void CosUploads::announce(const QString& cosType, const std::optional<QVariant>&
 {
     const QVariant object = result.value_or(QVariant());
     if (cosType == QLatin1String("face")) {
-        NotificationCenter::defaultCenter().post(QStringLiteral("faceCheck_validateResult"), object);
+        // The request's user info goes back with the result: it names the photo the result is for.
+        NotificationCenter::defaultCenter().post(QStringLiteral("faceCheck_validateResult"), object, userInfo);
         return;
     }
     userInfo.insert(QStringLiteral("imgData"), bytes);
@@ -136,13 +137,20 @@ void CosUploads::fetchCredentials()
             if (const auto self = weak.lock())
                 self->credentialsFailed();
         };
+        // A reply the gateway drops (10408) ends the fetch too, or no fetch would ever start again.
         NetRequestClass::NetRequestGET(
-            UtilTools::formatUrl(kCredentialsPath, {{QStringLiteral("t"), t}}), {},
-            [weak](const QJsonValue& reply) {
-                if (const auto self = weak.lock())
-                    self->credentialsFetched(reply.toObject());
-            },
-            failed, failed);
+            UtilTools::formatUrl(kCredentialsPath, {{QStringLiteral("t"), t}}),
+            {.onReply =
+                 [weak](const QJsonValue& reply) {
+                     if (const auto self = weak.lock())
+                         self->credentialsFetched(reply.toObject());
+                 },
+             .onFailure = failed,
+             .onDropped =
+                 [weak] {
+                     if (const auto self = weak.lock())
+                         self->credentialsFailed();
+                 }});
     });
 }
 

@@ -16,7 +16,8 @@ namespace velmora {
 
 // Face photos and proctoring captures to object storage with the temporary credentials handed out at
 // the join: "initCOS" configures, "cos_uploadByFile" uploads one JPEG, and every finished upload is
-// announced ("faceCheck_validateResult" for face photos, "imgupload_validateResult" for the rest).
+// announced with the request's user info ("faceCheck_validateResult" for face photos,
+// "imgupload_validateResult" with the bytes added for the rest).
 // A failed upload fetches fresh credentials, which arrive as a new "initCOS". Credentials without
 // their keys, appId, region or bucket set nothing up; their fetch is retried with growing delays,
 // one fetch at a time.

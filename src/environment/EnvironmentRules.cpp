@@ -8,9 +8,6 @@ namespace velmora::environment {
 
 namespace {
 
-// The display list of the platform names ten displays at most.
-constexpr qsizetype kMaxListedDisplays = 10;
-
 const QStringList& virtualMachineKeywords()
 {
     static const QStringList keywords{
@@ -70,8 +67,8 @@ bool looksLikeVirtualMachine(const platform::VirtualMachineSignals& found)
 
 bool hasExternalDisplay(const QList<platform::DisplayInfo>& displays)
 {
-    const auto listed = displays.cbegin() + std::min(displays.size(), kMaxListedDisplays);
-    return std::any_of(displays.cbegin(), listed, [](const platform::DisplayInfo& display) { return !display.builtIn; });
+    // Built in or not, the one display a machine shows is its own: a desktop's monitor is no extra.
+    return displays.size() > 1;
 }
 
 }  // namespace velmora::environment

@@ -35,7 +35,7 @@ bool entryIsRunning(const QStringList& processNames, const QString& name, const 
 // Any of the keywords in a vendor text (case-sensitive), or the CPU's hypervisor flag.
 bool looksLikeVirtualMachine(const platform::VirtualMachineSignals& found);
 
-// Any of the first ten online displays that is not built in.
+// More than one display online: one of them is an extra screen.
 bool hasExternalDisplay(const QList<platform::DisplayInfo>& displays);
 
 }  // namespace velmora::environment

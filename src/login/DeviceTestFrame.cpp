@@ -1,5 +1,6 @@
 #include "login/DeviceTestFrame.h"
 
+#include "login/DeviceTestTips.h"
 #include "util/UtilTools.h"
 #include "widgets/Icons.h"
 #include "widgets/ThreeStateButton.h"
@@ -207,6 +208,37 @@ void DeviceTestFrame::showAuthHint()
     const QString hint = authHint();
     if (!hint.isEmpty())
         UtilTools::showOnlyText(hint, this);
+}
+
+void DeviceTestFrame::buildTips(const QString& advice)
+{
+    const DeviceTestTips tips = DeviceTestTips::build(this, advice);
+    m_tip1View = tips.tip1View;
+    m_tip2View = tips.tip2View;
+    connect(tips.closeButton, &ThreeStateButton::clicked, this, &DeviceTestFrame::closeClick);
+}
+
+void DeviceTestFrame::settingTips2View()
+{
+    if (m_tip2View)
+        m_tip2View->show();
+}
+
+void DeviceTestFrame::closeClick()
+{
+    if (m_tip2View)
+        m_tip2View->hide();
+}
+
+void DeviceTestFrame::takeAnswer(const QString& status, const QString& desc)
+{
+    if (m_left)
+        return;
+    markLeft();
+    stopObservingAuthMessages();
+    // Nothing of the page is used after this: the wizard may have taken it away.
+    goOn();
+    sendBehaviourLog(status, desc);
 }
 
 void DeviceTestFrame::sendBehaviourLog(const QString& status, const QString& desc)

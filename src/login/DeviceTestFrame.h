@@ -16,7 +16,7 @@ class ThreeStateButton;
 
 // What the speaker, microphone and camera test pages share: the confirm and skip buttons, the
 // device pop-up, the error banner, the button looks, the permission hint on a click of a closed
-// button, and the behaviour log of the examinee's answer. A page is "left" once answered; what
+// button, the tips of the microphone and camera pages, and the behaviour log of the examinee's answer. A page is "left" once answered; what
 // arrives after that (a volume, a device list) changes nothing.
 class DeviceTestFrame : public QWidget {
     Q_OBJECT
@@ -35,6 +35,12 @@ public:
     QLabel* nameLabel() const { return m_nameLabel; }
     QLabel* nameField() const { return m_nameField; }
     bool isLeft() const { return m_left; }
+    // The one-line hint and the advice panel of a page with tips; null on a page without them.
+    QWidget* tip1View() const { return m_tip1View; }
+    QWidget* tip2View() const { return m_tip2View; }
+    // The wizard's tips action shows the advice panel; its close hides it. Pages without tips ignore both.
+    void settingTips2View();
+    void closeClick();
 
     // The page's copy of the button style: colours as 0-255 triples, left out where not given.
     static void settingsButton(ThreeStateButton* button, std::optional<QColor> title, std::optional<QColor> back,
@@ -63,6 +69,12 @@ protected:
     void stopObservingAuthMessages();
     // Marks the page answered: later volumes and device lists are dropped.
     void markLeft() { m_left = true; }
+    // The one-line hint and the advice panel (hidden until the wizard's tips action).
+    void buildTips(const QString& advice);
+    // The examinee's answer, taken once: the page is marked left and stops its permission hint, goOn()
+    // hands over to the wizard (which may take the page away), then the answer is logged.
+    void takeAnswer(const QString& status, const QString& desc);
+    virtual void goOn() {}
     // "client_env_check" behaviour log of the answer.
     static void sendBehaviourLog(const QString& status, const QString& desc);
 
@@ -79,6 +91,8 @@ private:
     QWidget* m_tip3View;
     QLabel* m_nameLabel;
     QLabel* m_nameField;
+    QWidget* m_tip1View = nullptr;
+    QWidget* m_tip2View = nullptr;
     ObserverToken m_authObserver;
     bool m_left = false;
 };

@@ -76,7 +76,7 @@ void ExamJoin::checkCountdown(const QString& t)
                                                               {QStringLiteral("timeType"), QStringLiteral("0")}});
     request(
         url, [this](const QJsonObject&) { afterTimestamp([this](const QString& t2) { fetchMessagingLogin(t2); }); },
-        FailureLog::Logged);
+        FailureLog::Logged, DataNeed::None);
 }
 
 void ExamJoin::fetchMessagingLogin(const QString& t)
@@ -106,8 +106,10 @@ void ExamJoin::afterTimestamp(std::function<void(const QString&)> next)
 }
 
 // Every step answers the same way: 200 goes on with the reply's data, another code ends the join
-// with its message, a transport failure retries the whole join.
-void ExamJoin::request(const QString& url, std::function<void(const QJsonObject&)> onData, FailureLog log)
+// with its message, a transport failure retries the whole join. A reply the gateway keeps to itself
+// ends the join quietly, so the next press joins again.
+void ExamJoin::request(const QString& url, std::function<void(const QJsonObject&)> onData, FailureLog log,
+                       DataNeed need)
 {
     const QPointer<ExamJoin> self(this);
     const quint64 id = m_joinId;
@@ -118,19 +120,25 @@ void ExamJoin::request(const QString& url, std::function<void(const QJsonObject&
             VLOG_INFO(QStringLiteral("failure1"));
         self->retryLater();
     };
-    NetRequestClass::NetRequestGET(
-        url, {},
-        [self, id, onData = std::move(onData)](const QJsonValue& value) {
-            if (!self || !self->isCurrent(id))
-                return;
-            const QJsonObject reply = value.toObject();
-            if (!succeeded(reply)) {
-                self->refuse(reply);
-                return;
-            }
-            onData(reply.value(QStringLiteral("data")).toObject());
-        },
-        failed, failed);
+    auto replied = [self, id, need, onData = std::move(onData)](const QJsonValue& value) {
+        if (!self || !self->isCurrent(id))
+            return;
+        const QJsonObject reply = value.toObject();
+        const QJsonValue data = reply.value(QStringLiteral("data"));
+        // A success without the credentials the step hands over is refused like any other code.
+        if (!succeeded(reply) || (need == DataNeed::Object && !data.isObject())) {
+            self->refuse(reply);
+            return;
+        }
+        onData(data.toObject());
+    };
+    auto dropped = [self, id] {
+        if (!self || !self->isCurrent(id))
+            return;
+        VLOG_INFO(QStringLiteral("join: the gateway kept the reply; the join ends"));
+        self->finish();
+    };
+    NetRequestClass::NetRequestGET(url, {std::move(replied), std::move(failed), std::move(dropped)}, m_view.data());
 }
 
 void ExamJoin::handOver(const QJsonObject& messagingLogin, const QJsonObject& storage)

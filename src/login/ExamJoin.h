@@ -40,6 +40,8 @@ public:
 
 private:
     enum class FailureLog { Quiet, Logged };
+    // Whether a 200 reply must carry a "data" object for the step to go on.
+    enum class DataNeed { None, Object };
 
     void attempt();
     void checkCountdown(const QString& t);
@@ -48,7 +50,7 @@ private:
     void afterTimestamp(std::function<void(const QString&)> next);
     // The callback runs only while this join is under way, so it may use this object.
     void request(const QString& url, std::function<void(const QJsonObject& data)> onData,
-                 FailureLog log = FailureLog::Quiet);
+                 FailureLog log = FailureLog::Quiet, DataNeed need = DataNeed::Object);
     void handOver(const QJsonObject& messagingLogin, const QJsonObject& storage);
     // A reply other than 200: its message, and the join ends.
     void refuse(const QJsonObject& reply);

@@ -99,15 +99,18 @@ void FaceCheckFlow::submitPhoto(const QByteArray& jpeg)
     ++m_photoNumber;
     setState(State::Checking);
     if (!m_imageData.isEmpty()) {
-        NotificationCenter::defaultCenter().post(QStringLiteral("cos_uploadByFile"), m_imageData,
-                                                 {{QStringLiteral("cosType"), QStringLiteral("face")}});
+        NotificationCenter::defaultCenter().post(
+            QStringLiteral("cos_uploadByFile"), m_imageData,
+            {{QStringLiteral("cosType"), QStringLiteral("face")}, {kPhotoKey, m_photoNumber}});
     }
 }
 
-void FaceCheckFlow::uploadFinished(const QVariant& result)
+void FaceCheckFlow::uploadFinished(const QVariant& result, const QVariantMap& upload)
 {
-    // An answer for a photo the examinee has already put aside changes nothing.
-    if (m_state != State::Checking)
+    // An answer for a photo the examinee has already put aside changes nothing: uploads of an
+    // earlier photo may finish after the one on screen was taken.
+    const QVariant photo = upload.value(kPhotoKey);
+    if (m_state != State::Checking || !photo.isValid() || photo.toULongLong() != m_photoNumber)
         return;
     const QString key = result.canConvert<storage::PutObjectResult>()
                             ? result.value<storage::PutObjectResult>().key
@@ -118,9 +121,8 @@ void FaceCheckFlow::uploadFinished(const QVariant& result)
         Q_EMIT attemptFinished(false);
         return;
     }
-    const quint64 photo = m_photoNumber;
     QPointer<FaceCheckFlow> self(this);
-    UtilTools::getTimestamp([self, key, photo](const QString& t) {
+    UtilTools::getTimestamp([self, key, photo = m_photoNumber](const QString& t) {
         if (self)
             self->verify(key, t, photo);
     });

@@ -46,10 +46,14 @@ public:
 
     // Fetches the storage credentials and announces them ("initCOS"); retried until they come.
     void requestCredentials();
+    // The key of the upload request's user info that names the photo; the answer carries it back.
+    static inline const QString kPhotoKey = QStringLiteral("facePhoto");
+
     // A new photo: uploaded as a "face" object; the compare follows its upload result.
     void submitPhoto(const QByteArray& jpeg);
-    // The answer to the upload: a storage result with a key, or nothing.
-    void uploadFinished(const QVariant& result);
+    // The answer to an upload: a storage result with a key, or nothing, and the upload request's user
+    // info. Only the answer for the photo on screen counts.
+    void uploadFinished(const QVariant& result, const QVariantMap& upload);
     // Back to the live picture.
     void retake();
 

@@ -1,6 +1,5 @@
 #include "login/FirstCheckMicViewController.h"
 
-#include "login/DeviceTestTips.h"
 #include "platform/devices/DeviceManager.h"
 #include "platform/devices/PermissionService.h"
 #include "runtime/Console.h"
@@ -32,7 +31,7 @@ FirstCheckMicViewController::FirstCheckMicViewController(QWidget* parent)
     m_autoBox->setGeometry(140, 220, 340, 24);
     m_autoBox->setFont(ui::systemFont(13));
     connect(m_autoBox, &QCheckBox::clicked, this, &FirstCheckMicViewController::checkBtnClick);
-    buildTips();
+    buildTips(QStringLiteral("如果听不到自己的声音，请检查麦克风是否被静音或被其他程序占用，并确认耳机或音箱已连接。"));
     // The microphone page's banner keeps the look it is laid out with.
     styleTip3View();
 
@@ -53,15 +52,6 @@ FirstCheckMicViewController::FirstCheckMicViewController(QWidget* parent)
     styleTipsBtn();
     observeAuthMessages();
     checkPermission();
-}
-
-void FirstCheckMicViewController::buildTips()
-{
-    const DeviceTestTips tips = DeviceTestTips::build(
-        this, QStringLiteral("如果听不到自己的声音，请检查麦克风是否被静音或被其他程序占用，并确认耳机或音箱已连接。"));
-    m_tip1View = tips.tip1View;
-    m_tip2View = tips.tip2View;
-    connect(tips.closeButton, &ThreeStateButton::clicked, this, &FirstCheckMicViewController::closeClick);
 }
 
 void FirstCheckMicViewController::checkPermission()
@@ -136,36 +126,21 @@ void FirstCheckMicViewController::checkBtnClick()
     applyVolume(on ? kAutoVolume : settingVolumn()->value());
 }
 
-void FirstCheckMicViewController::settingTips2View()
-{
-    m_tip2View->show();
-}
-
-void FirstCheckMicViewController::closeClick()
-{
-    m_tip2View->hide();
-}
-
 void FirstCheckMicViewController::okClick()
 {
-    leave(QStringLiteral("1"), QStringLiteral("麦克风检测成功"));
+    takeAnswer(QStringLiteral("1"), QStringLiteral("麦克风检测成功"));
 }
 
 void FirstCheckMicViewController::cannotListenedClick()
 {
-    leave(QStringLiteral("0"), QStringLiteral("跳过麦克风检测"));
+    takeAnswer(QStringLiteral("0"), QStringLiteral("跳过麦克风检测"));
 }
 
-void FirstCheckMicViewController::leave(const QString& status, const QString& desc)
+void FirstCheckMicViewController::goOn()
 {
-    if (isLeft())
-        return;
-    markLeft();
-    stopObservingAuthMessages();
-    // The wizard stops the test and may take the page away: nothing of the page is used after it.
+    // The wizard stops the test.
     if (m_delegate)
         m_delegate->okMicClick();
-    sendBehaviourLog(status, desc);
 }
 
 }  // namespace velmora

@@ -35,16 +35,12 @@ public:
     void cannotListenedClick() override;
     // The automatic volume box's action.
     void checkBtnClick();
-    // The wizard's tips action shows the tips panel; its close hides it.
-    void settingTips2View();
-    void closeClick();
     // Kept for the wizard's device observer; they do nothing.
     void sdSetVloumn2(int) {}
     void initSetVloumn2(double) {}
 
     QComboBox* speakerBtn() const { return devicePopUp(); }
     QCheckBox* autoTjMicVolumnBtn() const { return m_autoBox; }
-    QWidget* tip2View() const { return m_tip2View; }
     // False once the microphone permission is known to be refused: a click on the closed OK then
     // tells where to turn it on.
     bool isAuth() const { return m_isAuth; }
@@ -57,18 +53,15 @@ protected:
     QString failureBannerText() const override;
     void applyVolume(double volume) override;
     void sliderVolumeChanged(double volume) override;
+    void goOn() override;
 
 private:
-    void buildTips();
     void checkPermission();
-    void leave(const QString& status, const QString& desc);
 
     FirstCheckMicViewControllerDelegate* m_delegate = nullptr;
     std::shared_ptr<ExamBaseModel> m_examModel;
     QPointer<platform::DeviceManager> m_deviceManager;
     QCheckBox* m_autoBox = nullptr;
-    QWidget* m_tip1View = nullptr;
-    QWidget* m_tip2View = nullptr;
     bool m_isAuth = true;
 };
 

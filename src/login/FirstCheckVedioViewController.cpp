@@ -1,6 +1,5 @@
 #include "login/FirstCheckVedioViewController.h"
 
-#include "login/DeviceTestTips.h"
 #include "platform/devices/DeviceManager.h"
 #include "platform/devices/PermissionService.h"
 #include "runtime/NotificationCenter.h"
@@ -34,11 +33,7 @@ FirstCheckVedioViewController::FirstCheckVedioViewController(QWidget* parent)
     rounded.addRoundedRect(QRectF(m_vedioShowView->rect()), 3, 3);
     m_vedioShowView->setMask(QRegion(rounded.toFillPolygon().toPolygon()));
     tip3View()->setGeometry(60, 252, 520, 32);
-    const DeviceTestTips tips = DeviceTestTips::build(
-        this, QStringLiteral("如果看不到画面，请检查摄像头是否已连接、是否被遮挡或被其他程序占用。"));
-    m_tip1View = tips.tip1View;
-    m_tip2View = tips.tip2View;
-    connect(tips.closeButton, &ThreeStateButton::clicked, this, &FirstCheckVedioViewController::closeClick);
+    buildTips(QStringLiteral("如果看不到画面，请检查摄像头是否已连接、是否被遮挡或被其他程序占用。"));
 
     m_isAuth = true;
     styleNoButton();
@@ -106,39 +101,23 @@ QString FirstCheckVedioViewController::authHint() const
     return m_isAuth ? QString() : QStringLiteral("请去系统偏好设置-安全性与隐私-隐私中开启摄像头权限");
 }
 
-void FirstCheckVedioViewController::settingTips2View()
-{
-    m_tip2View->show();
-}
-
-void FirstCheckVedioViewController::closeClick()
-{
-    m_tip2View->hide();
-}
-
 void FirstCheckVedioViewController::okClick()
 {
-    leave(QStringLiteral("1"), QStringLiteral("摄像头检测成功"));
+    takeAnswer(QStringLiteral("1"), QStringLiteral("摄像头检测成功"));
 }
 
 void FirstCheckVedioViewController::cannotListenedClick()
 {
-    leave(QStringLiteral("0"), QStringLiteral("跳过摄像头检测"));
+    takeAnswer(QStringLiteral("0"), QStringLiteral("跳过摄像头检测"));
 }
 
-void FirstCheckVedioViewController::leave(const QString& status, const QString& desc)
+void FirstCheckVedioViewController::goOn()
 {
-    if (isLeft())
-        return;
-    markLeft();
-    stopObservingAuthMessages();
     stopTest();
     hideBanner();
     openOkButton();
-    // The wizard may take the page away: nothing of the page is used after it.
     if (m_delegate)
         m_delegate->okVedioClick();
-    sendBehaviourLog(status, desc);
 }
 
 void FirstCheckVedioViewController::stopTest()

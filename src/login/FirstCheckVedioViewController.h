@@ -31,13 +31,9 @@ public:
 
     void okClick() override;
     void cannotListenedClick() override;
-    void settingTips2View();
-    void closeClick();
 
     VideoFrameView* vedioShowView() const { return m_vedioShowView; }
     QComboBox* vedioDeviceInputBtn() const { return devicePopUp(); }
-    QWidget* tip1View() const { return m_tip1View; }
-    QWidget* tip2View() const { return m_tip2View; }
     // Names of the cameras last listed.
     const QStringList& dataArray() const { return m_dataArray; }
     bool isAuth() const { return m_isAuth; }
@@ -45,12 +41,12 @@ public:
 protected:
     void hideEvent(QHideEvent* event) override;
     QString authHint() const override;
+    void goOn() override;
 
 private:
     void camerasListed(const QList<platform::MediaDevice>& cameras);
     void checkPermission();
     void stopTest();
-    void leave(const QString& status, const QString& desc);
 
     FirstCheckVedioViewControllerDelegate* m_delegate = nullptr;
     std::shared_ptr<ExamBaseModel> m_examModel;
@@ -58,8 +54,6 @@ private:
     // Stopped once: the device manager's test may belong to a later page by the time this one goes.
     bool m_testRunning = false;
     VideoFrameView* m_vedioShowView = nullptr;
-    QWidget* m_tip1View = nullptr;
-    QWidget* m_tip2View = nullptr;
     QStringList m_dataArray;
     bool m_isAuth = true;
 };

@@ -1,6 +1,7 @@
 #include "login/MainCheckViewController.h"
 
 #include "BuildInfo.h"
+#include "login/DeviceTestVolumes.h"
 #include "login/FilledButton.h"
 #include "login/FirstCheckMicViewController.h"
 #include "login/FirstCheckVedioViewController.h"
@@ -60,6 +61,7 @@ MainCheckViewController::MainCheckViewController(QWidget* parent) : QWidget(pare
 MainCheckViewController::~MainCheckViewController()
 {
     m_microphoneStart.cancel();
+    leaveDeviceTests();
 }
 
 void MainCheckViewController::build()
@@ -167,9 +169,11 @@ void MainCheckViewController::panduanIntoPage()
         okVedioClick();
         return;
     case wizard::StartStep::Camera:
+        enterDeviceTests();
         okMicClick();
         return;
     case wizard::StartStep::Speaker: {
+        enterDeviceTests();
         removeAllPage();
         auto* page = new FirstCheckViewController;
         page->setDelegate(this);
@@ -178,6 +182,20 @@ void MainCheckViewController::panduanIntoPage()
         return;
     }
     }
+}
+
+void MainCheckViewController::enterDeviceTests()
+{
+    if (m_deviceManager && !m_testVolumes)
+        m_testVolumes = std::make_unique<DeviceTestVolumes>(*m_deviceManager);
+}
+
+void MainCheckViewController::leaveDeviceTests()
+{
+    if (!m_testVolumes)
+        return;
+    m_testVolumes->restore();
+    m_testVolumes.reset();
 }
 
 void MainCheckViewController::removeAllPage()
@@ -236,8 +254,8 @@ void MainCheckViewController::stopMicrophoneTest()
 
 void MainCheckViewController::sdSetMicVolumnMun(double volume)
 {
-    if (m_deviceManager)
-        m_deviceManager->setVolume(MediaDeviceType::Microphone, static_cast<int>(volume));
+    if (m_testVolumes)
+        m_testVolumes->setVolume(MediaDeviceType::Microphone, volume);
 }
 
 void MainCheckViewController::okMicClick()
@@ -254,6 +272,7 @@ void MainCheckViewController::okVedioClick()
 {
     const QString notice = m_examModel ? wizard::noticeText(*m_examModel) : QString();
     removeAllPage();
+    leaveDeviceTests();
     if (notice.isEmpty()) {
         nextIntoInterview();
         return;

@@ -28,6 +28,7 @@ namespace velmora {
 
 struct ExamBaseModel;
 struct ExamBasePapersModel;
+class DeviceTestVolumes;
 class ThreeStateButton;
 
 namespace platform {
@@ -117,6 +118,9 @@ private:
     void panduanIntoWherePageAfterAgree();
     void panduanIntoSecondVideo();
     void removeAllPage();
+    // The device tests may change the volumes; what they found on entering comes back on leaving.
+    void enterDeviceTests();
+    void leaveDeviceTests();
     void showPage(QWidget* page, bool fillMainView);
     void showMicrophonePage();
     void startMicrophoneTest();
@@ -132,6 +136,7 @@ private:
     bool m_handedOver = false;
     bool m_validateFailed = false;
     TaskHandle m_microphoneStart;
+    std::unique_ptr<DeviceTestVolumes> m_testVolumes;
 
     QPointer<QWidget> m_current;
     QPointer<FirstCheckViewController> m_audioVC;

@@ -470,7 +470,7 @@ void SettingFaceCheckViewController::showEvent(QShowEvent* event)
     // Upload results come from the storage client's thread; bound to the page they arrive on its thread.
     if (!m_uploadToken.isActive()) {
         m_uploadToken = center.addObserver(
-            QStringLiteral("faceCheck_validateResult"), [this](const Notification& n) { m_flow->uploadFinished(n.object); },
+            QStringLiteral("faceCheck_validateResult"), [this](const Notification& n) { m_flow->uploadFinished(n.object, n.userInfo); },
             this);
     }
 }

@@ -52,7 +52,8 @@ protected:
         clock.setUptimeSeconds(100);
         clock.setWallMillis(kServerMillis);
         ServerClock::shared().synchronise(kServerMillis);
-        displays.displays = {{"eDP-1", true}};
+        // A desktop with its one monitor: nothing external.
+        displays.displays = {{"HDMI-1", false}};
         processes.setNames({"systemd", "bash", "velmora"});
     }
     void TearDown() override

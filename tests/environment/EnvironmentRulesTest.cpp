@@ -129,23 +129,32 @@ TEST(VirtualMachineRule, ClassifiesVendorTextsOfRealMachines)
     }
 }
 
-TEST(DisplayRule, AnyOfTheFirstTenDisplaysNotBuiltInIsExternal)
+TEST(DisplayRule, BuiltInPanelsAreToldByTheirOutputName)
 {
     using platform::QtDisplayList;
     for (const char* name : {"eDP-1", "eDP1", "LVDS-1", "DSI-1"})
         EXPECT_TRUE(QtDisplayList::isBuiltInOutputName(name)) << name;
     for (const char* name : {"HDMI-1", "DP-1", "DVI-D-0", "Virtual-1", "edp-1", ""})
         EXPECT_FALSE(QtDisplayList::isBuiltInOutputName(name)) << name;
+}
 
+TEST(DisplayRule, OnlyASecondOnlineDisplayIsExternal)
+{
     const platform::DisplayInfo panel{"eDP-1", true};
-    const platform::DisplayInfo monitor{"HDMI-1", false};
-    EXPECT_FALSE(hasExternalDisplay({}));
-    EXPECT_FALSE(hasExternalDisplay({panel}));
-    EXPECT_TRUE(hasExternalDisplay({panel, monitor}));
-    EXPECT_TRUE(hasExternalDisplay({monitor}));  // a desktop with its one monitor
-    QList<platform::DisplayInfo> eleven(10, panel);
-    eleven.append(monitor);
-    EXPECT_FALSE(hasExternalDisplay(eleven));  // only ten are listed
+    const platform::DisplayInfo hdmi{"HDMI-1", false};
+    const struct {
+        const char* name;
+        QList<platform::DisplayInfo> displays;
+        bool external;
+    } cases[] = {
+        {"a laptop's panel", {panel}, false},
+        {"a desktop's one monitor", {hdmi}, false},
+        {"panel and monitor", {panel, hdmi}, true},
+        {"two DisplayPort monitors", {{"DP-1", false}, {"DP-2", false}}, true},
+        {"no display", {}, false},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(hasExternalDisplay(c.displays), c.external) << c.name;
 }
 
 TEST(ItemFlags, NothingThatWalksTheProcessesIsFlaggedWithoutProcesses)

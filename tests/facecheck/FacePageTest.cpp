@@ -31,10 +31,16 @@ protected:
         m_credentials.reset();
         FacePageFixture::TearDown();
     }
-    void uploadStored(const QString& key = "exam/42/face_1.jpg")
+    // The storage client's answer to an upload (the latest by default), with the request's user info.
+    void uploadStored(const QString& key = "exam/42/face_1.jpg", qsizetype upload = -1)
     {
-        NotificationCenter::defaultCenter().post("faceCheck_validateResult",
-                                                 QVariant::fromValue(storage::PutObjectResult{"b", key, {}, {}}));
+        uploadAnswered(QVariant::fromValue(storage::PutObjectResult{"b", key, {}, {}}), upload);
+    }
+    void uploadAnswered(const QVariant& result, qsizetype upload = -1)
+    {
+        ASSERT_FALSE(uploads.isEmpty());
+        const Notification& request = uploads.at(upload < 0 ? uploads.size() - 1 : upload);
+        NotificationCenter::defaultCenter().post("faceCheck_validateResult", result, request.userInfo);
         settle();
     }
     // A photo that is stored and compared by its key; the compare gets the reply.
@@ -105,7 +111,7 @@ TEST_F(FacePage, PhotoGoesUpAsAFaceObjectAndIsComparedByItsStoredKey)
     open(QString(), "1");
     takePhoto();
     ASSERT_EQ(uploads.size(), 1);
-    EXPECT_EQ(uploads.first().userInfo, (QVariantMap{{"cosType", "face"}}));
+    EXPECT_EQ(uploads.first().userInfo.value("cosType"), "face");
     const QByteArray jpeg = uploads.first().object.toByteArray();
     EXPECT_TRUE(jpeg.startsWith("\xff\xd8"));
     EXPECT_EQ(page->flow().imageData(), jpeg);
@@ -193,7 +199,7 @@ TEST_F(FacePage, AnswersThatFailTheAttempt)
     const Case cases[] = {
         {"upload without a key", "", [this] { uploadStored(""); }, State::FailedAttempt, {}},
         {"upload without a result", "",
-         [] { NotificationCenter::defaultCenter().post("faceCheck_validateResult"); settle(); },
+         [this] { uploadAnswered(QVariant()); },
          State::FailedAttempt, {}},
         {"inline compare refused", "base64",
          [this] { uploadStored(); gateway.answer(kInlineCompare, refusal(500, "比对服务繁忙")); },
@@ -233,6 +239,42 @@ TEST_F(FacePage, RetakePutsAsideTheAnswerOfTheOldPhoto)
     uploadStored();
     EXPECT_TRUE(gateway.sentTo(kStoredCompare).isEmpty());
     EXPECT_EQ(page->flow().state(), State::Preview);
+}
+
+TEST_F(FacePage, OnlyTheUploadOfThePhotoOnScreenIsCompared)
+{
+    QImage second = cameraPicture();
+    second.fill(QColor(40, 60, 200));
+    for (const QString& faceType : {QString(), QStringLiteral("base64")}) {
+        SCOPED_TRACE(faceType.isEmpty() ? "by the stored photo" : "with the photo inline");
+        const QString comparePath = faceType.isEmpty() ? kStoredCompare : kInlineCompare;
+        uploads.clear();
+        gateway.sent.clear();
+        open(faceType);
+        takePhoto();
+        click(page->remakeBtn(), time.scheduler);
+        Q_EMIT devices.cameraFrame(second);
+        click(page->photoBtn(), time.scheduler);
+        ASSERT_EQ(uploads.size(), 2);
+        const QByteArray onScreen = uploads.at(1).object.toByteArray();
+        ASSERT_NE(onScreen, uploads.at(0).object.toByteArray());
+
+        // The first photo's upload finishes late, after the second photo was taken: nothing is compared.
+        uploadStored("exam/42/face_first.jpg", 0);
+        EXPECT_TRUE(gateway.sentTo(comparePath).isEmpty());
+        EXPECT_EQ(page->flow().state(), State::Checking);
+
+        uploadStored("exam/42/face_second.jpg", 1);
+        uploadStored("exam/42/face_first.jpg", 0);
+        const auto compares = gateway.sentTo(comparePath);
+        ASSERT_EQ(compares.size(), 1);
+        EXPECT_EQ(compares.first().json().value("picUrl").toString(), "exam/42/face_second.jpg");
+        if (!faceType.isEmpty()) {
+            EXPECT_EQ(QByteArray::fromBase64(compares.first().json().value("image64").toString().toLatin1()), onScreen);
+        }
+        ASSERT_TRUE(gateway.answer(comparePath, compareReply(0)));
+        EXPECT_EQ(page->flow().state(), State::Passed);
+    }
 }
 
 TEST_F(FacePage, FinalFailureMayContinue)

@@ -16,6 +16,17 @@ namespace {
 
 class FacePagesScreenshots : public FacePageFixture {
 protected:
+    void SetUp() override
+    {
+        FacePageFixture::SetUp();
+        m_uploads = NotificationCenter::defaultCenter().addObserver(
+            "cos_uploadByFile", [this](const Notification& n) { lastUpload = n.userInfo; });
+    }
+    void TearDown() override
+    {
+        m_uploads.reset();
+        FacePageFixture::TearDown();
+    }
     static void save(QWidget& page, const char* name)
     {
         EXPECT_TRUE(page.grab().toImage().save(screenshotPath(QString::fromLatin1(name))));
@@ -32,11 +43,16 @@ protected:
         Q_EMIT devices.cameraFrame(face());
         click(page->photoBtn(), time.scheduler);
         NotificationCenter::defaultCenter().post("faceCheck_validateResult",
-                                                 QVariant::fromValue(storage::PutObjectResult{"b", "k.jpg", {}, {}}));
+                                                 QVariant::fromValue(storage::PutObjectResult{"b", "k.jpg", {}, {}}),
+                                                 lastUpload);
         settle();
         gateway.answer(kStoredCompare, reply);
     }
     PathGateway gateway;
+    QVariantMap lastUpload;
+
+private:
+    ObserverToken m_uploads;
 };
 
 // The pages as the examinee sees them, saved under the build folder for a look by eye.

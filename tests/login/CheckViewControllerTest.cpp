@@ -79,7 +79,8 @@ protected:
 
         clock.setWallMillis(kServerMillis);
         clock.setUptimeSeconds(500);
-        displays.displays = {{QStringLiteral("eDP-1"), true}};
+        // A desktop with its one monitor: nothing external.
+        displays.displays = {{QStringLiteral("HDMI-1"), false}};
         terminator.setIdentity(kUser, 4242);
         platform::SystemClock::setShared(&clock);
         platform::DisplayList::setShared(&displays);
@@ -287,7 +288,7 @@ TEST_F(CheckPage, ListedNamesShowAsWrittenNeverAsMarkup)
 TEST_F(CheckPage, LocalProbesNameTheirOwnFindings)
 {
     vm.setSignals({{QStringLiteral("VMware, Inc.")}, false});
-    displays.displays << platform::DisplayInfo{QStringLiteral("HDMI-1"), false};
+    displays.displays = {{QStringLiteral("eDP-1"), true}, {QStringLiteral("HDMI-1"), false}};
     openWithList(R"({"code":200,"data":[]})");
     clock.setWallMillis(kServerMillis - 300000);  // five minutes off
     runAllRows();

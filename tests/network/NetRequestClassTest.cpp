@@ -172,6 +172,21 @@ TEST_F(NetRequestClassTest, ReloginCodeEndsTheRequestSilently)
     EXPECT_FALSE(outcome->failure.has_value());
     EXPECT_FALSE(outcome->errorCodeCalled);
     EXPECT_TRUE(toaster.lines().isEmpty());
+
+    // A caller that waits for the end hears only that the request ended.
+    int dropped = 0;
+    int answered = 0;
+    NetRequestClass::NetRequestGET(server.url(QStringLiteral("/r")),
+                                   {[&answered](const QJsonValue&) { ++answered; },
+                                    [&answered](const NetError&) { ++answered; }, [&dropped] { ++dropped; }});
+    ASSERT_TRUE(waitUntil([&] { return dropped == 1; }));
+    server.replyJson(QStringLiteral("/r"), R"({"code":200})");
+    NetRequestClass::NetRequestGET(server.url(QStringLiteral("/r")),
+                                   {[&answered](const QJsonValue&) { ++answered; },
+                                    [&answered](const NetError&) { ++answered; }, [&dropped] { ++dropped; }});
+    ASSERT_TRUE(waitUntil([&] { return answered == 1; }));
+    EXPECT_EQ(dropped, 1);
+    EXPECT_TRUE(toaster.lines().isEmpty());
 }
 
 TEST_F(NetRequestClassTest, TransportFailuresToastThenReachTheFailureCallback)

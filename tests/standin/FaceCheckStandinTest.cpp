@@ -46,6 +46,9 @@ protected:
     void SetUp() override
     {
         ASSERT_TRUE(dir.isValid());
+        // The flow's upload requests; their user info goes back with the upload's answer.
+        uploadsToken = NotificationCenter::defaultCenter().addObserver(
+            QStringLiteral("cos_uploadByFile"), [this](const Notification& n) { lastUpload = n.userInfo; });
         const QString scenarioPath =
             QFileInfo(QStringLiteral(VELMORA_STANDIN_SAMPLE_SCENARIO)).dir().filePath(QStringLiteral("face-sms.json"));
         QString error;
@@ -90,6 +93,8 @@ protected:
     QStringList logLines;
     std::unique_ptr<Standin> standin;
     test::RecordingToaster toaster;
+    QVariantMap lastUpload;
+    ObserverToken uploadsToken;
 };
 
 TEST_F(FaceCheckStandin, FirstCompareFailsOverToTheSmsCodePrintedOnTheConsole)
@@ -103,7 +108,7 @@ TEST_F(FaceCheckStandin, FirstCompareFailsOverToTheSmsCodePrintedOnTheConsole)
     QObject::connect(&flow, &FaceCheckFlow::resendButtonChanged, [&](const QString&, bool enabled) { countdown = !enabled; });
 
     flow.submitPhoto(QByteArray("\xff\xd8 photo \xff\xd9"));
-    flow.uploadFinished(QVariant::fromValue(storage::PutObjectResult{"b", "exam-1001/10001/face_1.jpg", {}, {}}));
+    flow.uploadFinished(QVariant::fromValue(storage::PutObjectResult{"b", "exam-1001/10001/face_1.jpg", {}, {}}), lastUpload);
     ASSERT_TRUE(waitUntil([&] { return flow.state() == State::CodeEntry; }));
 
     flow.sendCode();
@@ -121,7 +126,7 @@ TEST_F(FaceCheckStandin, FirstCompareFailsOverToTheSmsCodePrintedOnTheConsole)
     // The next photo passes: only the first compare was to fail.
     FaceCheckFlow again;
     again.submitPhoto(QByteArray("\xff\xd8 photo \xff\xd9"));
-    again.uploadFinished(QVariant::fromValue(storage::PutObjectResult{"b", "exam-1001/10001/face_2.jpg", {}, {}}));
+    again.uploadFinished(QVariant::fromValue(storage::PutObjectResult{"b", "exam-1001/10001/face_2.jpg", {}, {}}), lastUpload);
     ASSERT_TRUE(waitUntil([&] { return again.state() == State::Passed; }));
     EXPECT_EQ(standin->faceCheck().comparesAnswered(), 2);
 }

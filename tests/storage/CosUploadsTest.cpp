@@ -159,9 +159,12 @@ TEST_F(CosUploadsTest, ResultsOfUploadsStartedOnAWorkerReachAnOwnedObserverOnIts
 TEST_F(CosUploadsTest, FacePhotoIsAnnouncedOnlyAsFaceResult)
 {
     uploads.initCOS(CosModel::modelWithDict(cosData(kCredential.secretKey, 0)));
-    uploads.uploadByFile("face", {{"cosType", "face"}});
+    const QVariantMap request{{"cosType", "face"}, {"facePhoto", 3}};
+    uploads.uploadByFile("face", request);
     ASSERT_TRUE(test::waitUntil([&] { return !seen.named("faceCheck_validateResult").isEmpty(); }, std::chrono::seconds(10)));
     EXPECT_TRUE(keyOf(seen.named("faceCheck_validateResult").first().object).startsWith("exam/42/face_"));
+    // The answer names its request: the face page compares only the photo on screen.
+    EXPECT_EQ(seen.named("faceCheck_validateResult").first().userInfo, request);
     EXPECT_TRUE(seen.named("imgupload_validateResult").isEmpty());
 }
 
@@ -200,7 +203,7 @@ QByteArray withoutField(const QString& field)
 }
 
 // Screenshots queued while the storage credentials handed out at the join lack their fields: the
-// fetches that follow are retried with growing delays until a reply is usable, and the storage
+// fetches that follow (a reply the gateway drops among them) are retried with growing delays until a reply is usable, and the storage
 // set up from that reply stores and reports every queued picture.
 TEST_F(CosUploadsTest, CredentialsWithoutTheirFieldsAreRetriedAndQueuedScreenshotsArriveLater)
 {
@@ -208,6 +211,7 @@ TEST_F(CosUploadsTest, CredentialsWithoutTheirFieldsAreRetriedAndQueuedScreensho
     const QString reportPath = "/examinee/web/examinee/save/screenshots";
     const QByteArray badReplies[] = {
         R"({"code":500,"msg":"busy"})",
+        R"({"code":10408,"msg":"relogin"})",  // dropped by the gateway: the fetch still ends
         R"({"code":200,"msg":"ok","data":"AKIDCOSUPLOADS"})",
         R"({"code":200,"data":[{"bucket":"exam-bucket"}]})",
         R"({"code":200,"data":null})",

@@ -18,6 +18,13 @@ public:
 
 class EntryPageTest : public WizardGatewayFixture {
 protected:
+    void TearDown() override
+    {
+        page.reset();
+        NetRequestClass::setTimeout(std::chrono::seconds(10));
+        WizardGatewayFixture::TearDown();
+    }
+
     // Builds the page for the exam and waits for every countdown reply.
     void open(std::shared_ptr<ExamBaseModel> examModel)
     {
@@ -153,19 +160,25 @@ TEST_F(EntryPageTest, ARefusalAtAnyStepStopsTheJoinWithItsMessage)
 {
     struct Case {
         QString path;
+        QJsonObject reply;
         QString message;
     } const cases[] = {
-        {kExamCountdownPath, QStringLiteral("考试未开始")},
-        {kMessagingPath, QStringLiteral("消息服务异常")},
-        {kStoragePath, QStringLiteral("存储服务异常")},
+        {kExamCountdownPath, {{"code", 10010}, {"msg", "考试未开始"}}, QStringLiteral("考试未开始")},
+        {kMessagingPath, {{"code", 10010}, {"msg", "消息服务异常"}}, QStringLiteral("消息服务异常")},
+        {kStoragePath, {{"code", 10010}, {"msg", "存储服务异常"}}, QStringLiteral("存储服务异常")},
+        // A success that carries no credentials is no success.
+        {kMessagingPath, {{"code", 200}, {"msg", "消息服务繁忙"}}, QStringLiteral("消息服务繁忙")},
+        {kMessagingPath, {{"code", 200}, {"msg", "消息服务繁忙"}, {"data", "ws-1"}}, QStringLiteral("消息服务繁忙")},
+        {kStoragePath, {{"code", 200}, {"msg", "存储服务繁忙"}}, QStringLiteral("存储服务繁忙")},
+        {kStoragePath, {{"code", 200}, {"msg", "存储服务繁忙"}, {"data", QJsonValue::Null}}, QStringLiteral("存储服务繁忙")},
     };
     countdowns.insert(QStringLiteral("p1"), countdownReply("1", 0));
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.path.toStdString());
+        SCOPED_TRACE(QJsonDocument(c.reply).toJson(QJsonDocument::Compact).toStdString());
         server.replyJson(kExamCountdownPath, R"({"code":200})");
         server.replyJson(kMessagingPath, kMessagingOk);
         server.replyJson(kStoragePath, kStorageOk);
-        server.replyJson(c.path, QJsonDocument(QJsonObject{{"code", 10010}, {"msg", c.message}}).toJson());
+        server.replyJson(c.path, QJsonDocument(c.reply).toJson());
         toaster.clear();
         open(makeExam({{"p1", "0"}}));
         const int before = requestCount(c.path);
@@ -204,6 +217,53 @@ TEST_F(EntryPageTest, TransportFailureRetriesTheWholeJoinOnceAndPressesWaitForIt
     EXPECT_EQ(requestCount(kExamCountdownPath), 2);
     EXPECT_EQ(notifications.named("initRTMNoti").size(), 1);
     EXPECT_EQ(notifications.named("initCOS").size(), 1);
+}
+
+TEST_F(EntryPageTest, AJoinEndsHoweverItsRequestEndsSoTheNextPressJoins)
+{
+    enum class Ending { Relogin, NoAnswer };
+    struct Case {
+        const char* name;
+        QString path;
+        Ending ending;
+    } const cases[] = {
+        {"10408 at the countdown check", kExamCountdownPath, Ending::Relogin},
+        {"10408 at the messaging login", kMessagingPath, Ending::Relogin},
+        {"10408 at the storage credentials", kStoragePath, Ending::Relogin},
+        {"no answer at the messaging login", kMessagingPath, Ending::NoAnswer},
+    };
+    NetRequestClass::setTimeout(std::chrono::milliseconds(300));
+    countdowns.insert(QStringLiteral("p1"), countdownReply("1", 0));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        delegate.joined.clear();
+        server.replyJson(kExamCountdownPath, R"({"code":200})");
+        server.replyJson(kMessagingPath, kMessagingOk);
+        server.replyJson(kStoragePath, kStorageOk);
+        if (c.ending == Ending::Relogin)
+            server.replyJson(c.path, R"({"code":10408,"msg":"登录已失效"})");
+        else
+            server.neverAnswer(c.path);
+        open(makeExam({{"p1", "0"}}));
+        const int before = requestCount(c.path);
+        click(page->joinFormalInterviewBtn());
+        ASSERT_TRUE(waitUntil([&] { return requestCount(c.path) == before + 1; }));
+        if (c.ending == Ending::Relogin) {
+            // The gateway keeps the reply to itself, but the join learns that its request ended.
+            ASSERT_TRUE(waitUntil([&] { return !page->isJoining(); }));
+        } else {
+            ASSERT_TRUE(waitUntil([&] { return time.scheduler.pendingCount() > 0; }));
+        }
+        server.replyJson(c.path, c.path == kMessagingPath ? kMessagingOk
+                                 : c.path == kStoragePath ? kStorageOk
+                                                          : QByteArray(R"({"code":200})"));
+        // A dropped join is joined again by the next press; an unanswered one by its own retry.
+        click(page->joinFormalInterviewBtn());
+        elapse(800);
+        ASSERT_TRUE(waitUntil([&] { return delegate.joined.size() == 1; }));
+        EXPECT_EQ(requestCount(c.path), before + 2);
+        page.reset();
+    }
 }
 
 TEST_F(EntryPageTest, ARetryEndsWithThePage)

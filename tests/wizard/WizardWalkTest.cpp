@@ -197,6 +197,54 @@ TEST_F(WizardWalkTest, LeavingTheMicrophonePageEarlyLeavesNoTestRunning)
     }
 }
 
+TEST_F(WizardWalkTest, LeavingTheTestPagesRestoresTheVolumesFoundOnEntering)
+{
+    devices.volumes.insert(MediaDeviceType::Speaker, 70);
+    openWindow(makeExam({{"2001", "0"}}));
+    settleNetwork();
+    ASSERT_TRUE(wizard()->audioVC());
+    click(wizard()->audioVC()->noSoundButton());
+    EXPECT_EQ(devices.volumes.value(MediaDeviceType::Speaker), 0);
+    click(wizard()->audioVC()->noButton());
+
+    ASSERT_TRUE(wizard()->micVC());
+    elapse(100);
+    settleNetwork();
+    wizard()->micVC()->autoTjMicVolumnBtn()->click();
+    EXPECT_EQ(devices.volumes.value(MediaDeviceType::Microphone), 100);
+    click(wizard()->micVC()->noButton());
+    // Still within the tests: the changes stand.
+    ASSERT_TRUE(wizard()->vedioVC());
+    EXPECT_EQ(devices.volumes.value(MediaDeviceType::Speaker), 0);
+
+    click(wizard()->vedioVC()->noButton());
+    ASSERT_FALSE(wizard()->vedioVC());
+    EXPECT_EQ(devices.volumes.value(MediaDeviceType::Speaker), 70);
+    EXPECT_EQ(devices.volumes.value(MediaDeviceType::Microphone), 60);
+}
+
+TEST_F(WizardWalkTest, HelpOpensTheTipsOfTheDeviceTestOnScreenAndTheirCloseHidesThem)
+{
+    openWindow(makeExam({{"2001", "0"}}));
+    click(wizard()->audioVC()->noButton());
+    const std::function<DeviceTestFrame*()> pages[] = {
+        [this] { return wizard()->micVC(); },
+        [this] { return wizard()->vedioVC(); },
+    };
+    for (const auto& shown : pages) {
+        DeviceTestFrame* page = shown();
+        ASSERT_TRUE(page);
+        EXPECT_TRUE(page->tip1View()->isVisibleTo(page));
+        EXPECT_FALSE(page->tip2View()->isVisibleTo(page));
+        click(wizard()->tipsButton());
+        EXPECT_TRUE(page->tip2View()->isVisibleTo(page));
+        click(page->tip2View()->findChild<ThreeStateButton*>());
+        EXPECT_FALSE(page->tip2View()->isVisibleTo(page));
+        click(page->noButton());
+    }
+    EXPECT_FALSE(wizard()->vedioVC());
+}
+
 TEST_F(WizardWalkTest, StartAndEndFollowTheExamSettings)
 {
     struct Case {

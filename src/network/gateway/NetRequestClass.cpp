@@ -36,6 +36,7 @@ struct Call {
     ReplyCallback onReply;
     ErrorCallback onFailure;
     QPointer<QObject> viewController;  // may be gone by the time the answer arrives
+    std::function<void()> onDropped;
 };
 
 bool onMainThread()
@@ -69,7 +70,9 @@ void handleBody(const Call& call, const QByteArray& body)
     const QJsonValue reply = gateway::decodeReply(body);
     if (json::integerOr(reply.toObject(), QStringLiteral("code")) == kReloginCode) {
         // The session is over; the client's answer to it is nothing (UtilTools::relogin stays empty)
-        // and the caller hears nothing.
+        // and the reply reaches no caller. A caller that waits for its request to end is told it did.
+        if (call.onDropped)
+            call.onDropped();
         return;
     }
     if (call.onReply)
@@ -125,7 +128,8 @@ void NetRequestClass::NetRequestGET(const QString& url, const QJsonValue& parame
     Q_UNUSED(showProgress)
     Q_UNUSED(stateTitle)
     Q_UNUSED(allResponseBack)
-    startOnMainThread({HttpMethod::Get, url, QJsonValue(), std::move(onReply), std::move(onFailure), viewController});
+    startOnMainThread(
+        {HttpMethod::Get, url, QJsonValue(), std::move(onReply), std::move(onFailure), viewController, nullptr});
 }
 
 void NetRequestClass::NetRequestPOST(const QString& url, const QJsonValue& parameters, ReplyCallback onReply,
@@ -136,7 +140,14 @@ void NetRequestClass::NetRequestPOST(const QString& url, const QJsonValue& param
     Q_UNUSED(showProgress)
     Q_UNUSED(stateTitle)
     Q_UNUSED(allResponseBack)
-    startOnMainThread({HttpMethod::Post, url, parameters, std::move(onReply), std::move(onFailure), viewController});
+    startOnMainThread(
+        {HttpMethod::Post, url, parameters, std::move(onReply), std::move(onFailure), viewController, nullptr});
+}
+
+void NetRequestClass::NetRequestGET(const QString& url, RequestEnds ends, QObject* viewController)
+{
+    startOnMainThread({HttpMethod::Get, url, QJsonValue(), std::move(ends.onReply), std::move(ends.onFailure),
+                       viewController, std::move(ends.onDropped)});
 }
 
 QNetworkAccessManager* NetRequestClass::manager()

@@ -26,6 +26,16 @@ public:
                                const QString& stateTitle = QStringLiteral("正在查询.."), QObject* viewController = nullptr,
                                bool allResponseBack = true);
 
+    // How a request ends, for a caller that holds a flow open until it does: the reply, a transport
+    // failure (the time-out included, after its toast), or a reply the gateway keeps to itself
+    // (code 10408: no reply callback, no toast, no log line, but the caller learns the request ended).
+    struct RequestEnds {
+        ReplyCallback onReply;
+        ErrorCallback onFailure;
+        std::function<void()> onDropped;
+    };
+    static void NetRequestGET(const QString& url, RequestEnds ends, QObject* viewController = nullptr);
+
     // The shared HTTP client of the production backend (created on first use, main thread).
     static QNetworkAccessManager* manager();
     static void canclAllRequest();
