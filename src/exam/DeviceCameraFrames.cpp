@@ -4,11 +4,7 @@
 
 namespace velmora {
 
-DeviceCameraFrames::DeviceCameraFrames(QObject* parent) : QObject(parent)
-{
-    connect(&platform::DeviceManager::shared(), &platform::DeviceManager::cameraFrame, this,
-            [this](const QImage& frame) { m_newest = frame; });
-}
+DeviceCameraFrames::DeviceCameraFrames(QObject* parent) : QObject(parent) {}
 
 DeviceCameraFrames::~DeviceCameraFrames()
 {
@@ -18,8 +14,12 @@ DeviceCameraFrames::~DeviceCameraFrames()
 
 void DeviceCameraFrames::start()
 {
+    if (m_started)
+        return;
     m_started = true;
-    platform::DeviceManager::shared().startCameraTest();
+    platform::DeviceManager& devices = platform::DeviceManager::shared();
+    connect(&devices, &platform::DeviceManager::cameraFrame, this, [this](const QImage& frame) { m_newest.set(frame); });
+    devices.startCameraTest();
 }
 
 }  // namespace velmora

@@ -1,13 +1,13 @@
 #pragma once
 
 #include "exam/ExamFeatures.h"
+#include "exam/FreshFrame.h"
 
-#include <QImage>
 #include <QObject>
 
 namespace velmora {
 
-// The newest picture of the device layer's camera, for the face check while no room publishes
+// The newest picture of the device layer's camera, for the captures while no room publishes
 // frames of its own. Main thread.
 class DeviceCameraFrames final : public QObject, public LocalFrameSource {
     Q_OBJECT
@@ -16,12 +16,13 @@ public:
     // Stops the camera when this object started it.
     ~DeviceCameraFrames() override;
 
-    // Starts the default camera.
+    // Starts the default camera; its pictures are taken from then on.
     void start();
-    QImage newestFrame() const override { return m_newest; }
+    bool started() const { return m_started; }
+    QImage newestFrame() const override { return m_newest.frame(); }
 
 private:
-    QImage m_newest;
+    FreshFrame m_newest{this};
     bool m_started = false;
 };
 

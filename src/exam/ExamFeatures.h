@@ -26,7 +26,8 @@ struct ExamPageContext {
     std::function<std::shared_ptr<RTMModel>()> messaging;
 };
 
-// The newest local camera frame, for the face-presence checks. Empty when there is none yet.
+// The newest local camera frame, for the face-presence checks. Empty when there is none, or when
+// the newest is more than a second old.
 class LocalFrameSource {
 public:
     virtual ~LocalFrameSource() = default;
@@ -48,7 +49,8 @@ public:
     virtual bool secondCameraJoined() const = 0;
     // Leave the room and end the engine; nothing of the room runs afterwards.
     virtual void reJoinRTC() = 0;
-    // Frames of the local camera as published; null when the room publishes none.
+    // Frames of the local camera for the captures, as published while the room holds the camera
+    // and from the camera itself afterwards; null when the room publishes no camera.
     virtual LocalFrameSource* localFrames() = 0;
 };
 

@@ -83,8 +83,15 @@ void ExamProctoring::checkFace()
     if (m_checkInFlight || !m_frames || !m_detector)
         return;
     const QImage frame = m_frames->newestFrame();
-    if (frame.isNull())
+    if (frame.isNull()) {
+        if (!m_waitingForFrames)
+            VLOG_WARN(QStringLiteral("face check paused: no camera frame in the last second"));
+        m_waitingForFrames = true;
         return;
+    }
+    if (m_waitingForFrames)
+        VLOG_INFO(QStringLiteral("face check resumed: camera frames are coming"));
+    m_waitingForFrames = false;
     m_checkInFlight = true;
     QPointer<ExamProctoring> self(this);
     Executor::shared().background([self, detector = m_detector, frame] {

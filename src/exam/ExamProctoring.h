@@ -14,7 +14,7 @@
 namespace velmora {
 
 // The exam page's proctoring captures: a face-presence check every 0.3 s on the newest local
-// camera frame, a screenshot every 60 s, both into the upload queue and its 1 s pump.
+// camera frame (at most a second old), a screenshot every 60 s, both into the upload queue and its 1 s pump.
 // The detection and every capture and encoding run on the global queue, one face check at a time;
 // the counting stays on the main thread.
 class ExamProctoring final : public QObject, public ProctoringCaptures {
@@ -34,8 +34,8 @@ public:
     void startFaceChecks(LocalFrameSource* frames) override;
     void startScreenshots() override;
 
-    // One face-presence check of the newest frame; nothing when there is no frame yet or the
-    // previous check is still running.
+    // One face-presence check of the newest frame; nothing when there is no fresh frame (logged
+    // once until frames come again) or the previous check is still running.
     void checkFace();
     // One screen capture into the queue, as a screenshot tick does.
     void jieping();
@@ -51,6 +51,7 @@ private:
     std::shared_ptr<FaceDetector> m_detector;
     LocalFrameSource* m_frames = nullptr;
     bool m_checkInFlight = false;
+    bool m_waitingForFrames = false;
     QList<FaceFeature> m_features;
     FaceCheckWindow m_window;
     TaskHandle m_faceChecks;

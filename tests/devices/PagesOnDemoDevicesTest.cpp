@@ -1,4 +1,5 @@
 #include "PrivatePulseServer.h"
+#include "ProcessCounts.h"
 
 #include "common/WaitUntil.h"
 #include "devicepages/DevicePagesTestSupport.h"
@@ -89,6 +90,29 @@ TEST_F(PagesOnDemoDevices, CameraPageShowsTheTestPatternCamera)
 
     click(page->okButton());
     EXPECT_EQ(wizard.cameraOks, 1);
+}
+
+// Each visit of the camera page runs a camera pipeline; leaving the page must free all of it, or
+// the camera stays taken and every visit grows the client.
+TEST_F(PagesOnDemoDevices, LeavingTheCameraPageFreesItsCamera)
+{
+    const auto visit = [&] {
+        auto page = std::make_unique<FirstCheckVedioViewController>();
+        page->setDelegate(&wizard);
+        page->show();
+        const bool shown = waitUntil([&] { return page->vedioShowView()->framesShown() >= 2; }, 15s);
+        click(page->okButton());
+        return shown;
+    };
+    ASSERT_TRUE(visit());  // what is set up once per process
+    const ProcessCounts before = ProcessCounts::now();
+    constexpr int kVisits = 10;
+    for (int i = 0; i < kVisits; ++i)
+        ASSERT_TRUE(visit()) << "visit " << i;
+    const bool freed = waitUntil([&] { return ProcessCounts::now().noMoreThan(before, kVisits / 4); }, 10s);
+    const ProcessCounts after = ProcessCounts::now();
+    EXPECT_TRUE(freed) << "threads " << before.threads << " -> " << after.threads << ", descriptors "
+                       << before.descriptors << " -> " << after.descriptors;
 }
 
 TEST_F(PagesOnDemoDevices, MicrophonePageHearsTheToneMicrophoneAndOpensOk)

@@ -36,6 +36,7 @@
 #include <QJsonObject>
 #include <QTemporaryDir>
 #include <QThreadPool>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -107,7 +108,7 @@ TEST(ProctoringCapturesEndToEnd, FacelessCameraGivesAStoredReportedSuspectPictur
     ASSERT_TRUE(waitUntil([&] { return server.messaging().authenticatedCount() == 1; }, 10s))
         << serverLines.join('\n').toStdString();
 
-    // A camera that shows an empty grey room.
+    // A camera that shows an empty grey room, ten frames a second.
     platform::FakeDeviceManager camera;
     platform::DeviceManager::setShared(&camera);
     {
@@ -116,6 +117,9 @@ TEST(ProctoringCapturesEndToEnd, FacelessCameraGivesAStoredReportedSuspectPictur
         QImage room(640, 480, QImage::Format_RGB32);
         room.fill(QColor(120, 118, 110));
         Q_EMIT camera.cameraFrame(room);
+        QTimer frameRate;
+        QObject::connect(&frameRate, &QTimer::timeout, &camera, [&] { Q_EMIT camera.cameraFrame(room); });
+        frameRate.start(100);
         auto proctoring = ExamProctoring::create();
         proctoring->startUploadPump();
         proctoring->startFaceChecks(&cameraFrames);

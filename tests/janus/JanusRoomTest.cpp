@@ -1,15 +1,24 @@
 #include "JanusRelay.h"
 #include "common/WaitUntil.h"
+#include "captures/CaptureTestSupport.h"
 #include "room/RoomTestSupport.h"
 
 #include "LocalJanus.h"
+#include "exam/ExamProctoring.h"
+#include "exam/room/QrViewController.h"
+#include "exam/room/RaiseHandViewController.h"
+#include "exam/room/RoomSideView.h"
+#include "exam/room/VideoRoom.h"
+#include "platform/devices/LinuxDeviceManager.h"
 #include "platform/rtc/JanusRtcEngine.h"
 #include "util/UtilTools.h"
+#include "util/facecheck/FakeFaceDetector.h"
 
 #include <QDateTime>
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 
 #include <algorithm>
@@ -298,11 +307,11 @@ protected:
     void TearDown() override
     {
         room.reset();
+        videoRoom.reset();
         NetRequestClass::setBackend(nullptr);
         JanusRoomTest::TearDown();
     }
-    // The exam room on the Janus engine, in the room with credentials the gateway would give.
-    void enterExamRoom(const QString& speaker = QStringLiteral("fakesink sync=false"))
+    static ExamPageContext examContext()
     {
         ExamPageContext c;
         c.exam = std::make_shared<ExamBaseModel>();
@@ -311,8 +320,24 @@ protected:
         c.exam->examInfoModel->secondMonitor = QStringLiteral("1");
         c.paper = std::make_shared<ExamBasePapersModel>();
         c.room = std::make_shared<TRTCModel>();
-        room = std::make_unique<RoomController>(c, [this, speaker] { return engine(kBlackCamera, speaker); });
+        return c;
+    }
+    // The exam room on the Janus engine, in the room with credentials the gateway would give.
+    void enterExamRoom(const QString& speaker = QStringLiteral("fakesink sync=false"))
+    {
+        room = std::make_unique<RoomController>(examContext(), [this, speaker] { return engine(kBlackCamera, speaker); });
         room->initTrtc();
+        answerCredentials(*room);
+    }
+    // The same as the exam page makes it: with its views and the captures' camera.
+    void enterExamVideoRoom()
+    {
+        videoRoom = std::make_unique<VideoRoom>(examContext(), [this] { return engine(kBlackCamera); });
+        videoRoom->initTrtc();
+        answerCredentials(videoRoom->controller());
+    }
+    void answerCredentials(RoomController& entering)
+    {
         ASSERT_TRUE(waitUntil([&] { return gateway.open(kCredentials) == 1; }));
         const QJsonObject data{{QStringLiteral("trtc_sign"), janus->token(QDateTime::currentSecsSinceEpoch() + 3600)},
                                {QStringLiteral("trtc_sdkappid"), 1400000001},
@@ -321,12 +346,13 @@ protected:
                                {QStringLiteral("secondId"), kPhone}};
         gateway.answer(kCredentials,
                        QJsonDocument(QJsonObject{{QStringLiteral("code"), 200}, {QStringLiteral("data"), data}}).toJson());
-        ASSERT_TRUE(waitUntil([&] { return !room->newestFrame().isNull(); }, 20s)) << "publishing did not start";
+        ASSERT_TRUE(waitUntil([&] { return !entering.newestFrame().isNull(); }, 20s)) << "publishing did not start";
     }
 
     PathGateway gateway;
     RecordingToaster toaster;
     std::unique_ptr<RoomController> room;
+    std::unique_ptr<VideoRoom> videoRoom;
 };
 
 TEST_F(JanusExamRoomTest, PhoneJoiningAndLeavingDrivesThePairingPanel)
@@ -410,6 +436,44 @@ TEST_F(JanusExamRoomTest, LinkMicShowsTheInvigilatorToolsPicture)
     EXPECT_TRUE(waitUntil(lit, 3s)) << (newest.isNull() ? "no picture" : "a black picture");
     tool.kill();
     tool.waitForFinished(5000);
+}
+
+// The media server stops mid-exam: the face checks go on with the camera itself, so a suspect
+// picture after the loss shows the camera as it is then, not the last frame published.
+TEST_F(JanusExamRoomTest, SuspectPicturesAfterTheLossShowTheCameraNotTheLastPublishedFrame)
+{
+    // The room publishes a black camera; the device layer's stand-in camera shows colour bars.
+    platform::LinuxDeviceManager devices(platform::LinuxDeviceManager::Options{.standInDevices = true});
+    platform::DeviceManager::setShared(&devices);
+    InlineExecutor executor;
+    Executor::setShared(&executor);
+    const auto restore = qScopeGuard([] {
+        Executor::setShared(nullptr);
+        platform::DeviceManager::setShared(nullptr);
+    });
+    auto detector = std::make_shared<FakeFaceDetector>();
+    detector->setFaces({FaceFeature{QRect(0, 0, 100, 100), true, true, true}});
+    auto reports = std::make_shared<HeldReports::Log>();
+    ExamProctoring proctoring(std::make_unique<CaptureUploads>(std::make_unique<HeldReports>(reports)), detector);
+
+    enterExamVideoRoom();
+    if (HasFatalFailure())
+        return;
+    proctoring.startFaceChecks(videoRoom->localFrames());
+    ASSERT_TRUE(waitUntil([&] { return detector->calls >= 5; }, 10s));
+
+    // From the loss on no face is seen: 15 checks after the loss make the next suspect picture.
+    janus->stop();
+    detector->setFaces({});
+    EXPECT_EQ(proctoring.uploads().waiting(), 0);
+    ASSERT_TRUE(waitUntil([&] { return proctoring.uploads().waiting() > 0; }, 30s)) << "no suspect picture";
+    SeenNotes sent({"cos_uploadByFile"});
+    proctoring.uploads().pumpOnce();
+    ASSERT_EQ(sent.notes.size(), 1);
+    const QImage picture = QImage::fromData(sent.notes[0].object.toByteArray(), "JPEG");
+    ASSERT_EQ(picture.width(), 640);
+    // Below the watermark: black in the published camera, the bright bars in the camera itself.
+    EXPECT_GT(brightness(picture, QRect(0, picture.height() / 2, 160, 40)), 100.0);
 }
 
 }  // namespace

@@ -176,7 +176,11 @@ void RoomController::credentialsReplied(const QJsonObject& reply)
 void RoomController::connectEngine()
 {
     platform::RtcEngine* engine = m_engine.get();
-    connect(engine, &platform::RtcEngine::leftRoom, this, [this] { userHangUp(); });
+    connect(engine, &platform::RtcEngine::leftRoom, this, [this] {
+        userHangUp();
+        // The engine has stopped publishing before it reports the loss.
+        Q_EMIT cameraReleased();
+    });
     connect(engine, &platform::RtcEngine::remoteUserEntered, this, &RoomController::remoteUserEntered);
     connect(engine, &platform::RtcEngine::remoteUserLeft, this, &RoomController::remoteUserLeft);
     connect(engine, &platform::RtcEngine::userVideoAvailable, &m_link, &LinkMic::userVideoAvailable);
@@ -208,7 +212,7 @@ void RoomController::startPublishing()
     m_engine->startLocalAudio();
     // Called on the media thread: the frame is only handed over to the main thread here.
     m_engine->setLocalFrameSink([this](const QImage& frame) {
-        QMetaObject::invokeMethod(this, [this, frame] { m_aiimage = frame; }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(this, [this, frame] { m_aiimage.set(frame); }, Qt::QueuedConnection);
     });
     m_engine->startLocalPreview();
     if (!m_watermarkTimer.isActive()) {
@@ -248,11 +252,16 @@ void RoomController::reJoinRTC()
     m_watermarkTimer.cancel();
     m_pairing.stop();
     m_link.close();
-    if (!m_engine)
+    if (!m_engine) {
+        Q_EMIT cameraReleased();
         return;
+    }
     m_engine->setLocalFrameSink({});
     m_engine->disconnect(this);
+    m_engine->disconnect(&m_link);
     m_engine->leaveRoom();
+    // The camera is free once the engine has ended its media.
+    connect(m_engine.get(), &QObject::destroyed, this, [this] { Q_EMIT cameraReleased(); });
     // Not deleted in place: the call may come from within one of the engine's own signals.
     m_engine.release()->deleteLater();
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "exam/ExamFeatures.h"
+#include "exam/FreshFrame.h"
 #include "exam/room/HandRaiser.h"
 #include "exam/room/LinkMic.h"
 #include "exam/room/PairingCode.h"
@@ -57,7 +58,8 @@ public:
     std::shared_ptr<VideoSession> fetchSessionOfUid(quint64 uid) const;
     std::shared_ptr<VideoSession> videoSessionOfUid(quint64 uid);
 
-    QImage newestFrame() const override { return m_aiimage; }
+    // The newest published camera frame, null once none has come for a second.
+    QImage newestFrame() const override { return m_aiimage.frame(); }
 
     // The watermark title for a paper kind ("0" formal), the exam's settings and a time text.
     static QString watermarkTitle(const QString& paperType, const QString& enableVideoWatermark,
@@ -70,6 +72,8 @@ Q_SIGNALS:
     void localPreviewFrame(const QImage& frame);
     // The linked invigilator's video for the link-mic panel.
     void linkVideoFrame(const QImage& frame);
+    // The room no longer holds the camera (lost or left); it does not take it again.
+    void cameraReleased();
 
 private:
     void fetchCredentials();
@@ -109,7 +113,7 @@ private:
     TaskHandle m_credentialsRetry;
     TaskHandle m_watermarkTimer;
 
-    QImage m_aiimage;
+    FreshFrame m_aiimage{this};
     std::vector<std::shared_ptr<VideoSession>> m_videoSessions;
 
     bool m_view2sub = false;

@@ -16,6 +16,10 @@ namespace velmora {
 VideoRoom::VideoRoom(const ExamPageContext& context, RoomController::EngineFactory engineFactory)
     : m_context(context), m_controller(context, std::move(engineFactory))
 {
+    const auto& info = m_context.exam ? m_context.exam->examInfoModel : nullptr;
+    // Only a room that publishes the camera has local frames.
+    if (!info || info->firstMonitor != QStringLiteral("0"))
+        m_captureCamera = std::make_unique<CaptureCamera>(m_controller);
     if (m_context.sideArea) {
         m_side = new RoomSideView(m_context.sideArea);
         if (!m_context.sideArea->layout())
@@ -54,11 +58,7 @@ VideoRoom::~VideoRoom()
 
 LocalFrameSource* VideoRoom::localFrames()
 {
-    const auto& info = m_context.exam ? m_context.exam->examInfoModel : nullptr;
-    // Only a room that publishes the camera has local frames.
-    if (info && info->firstMonitor == QStringLiteral("0"))
-        return nullptr;
-    return &m_controller;
+    return m_captureCamera.get();
 }
 
 void VideoRoom::render()

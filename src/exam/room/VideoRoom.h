@@ -1,10 +1,13 @@
 #pragma once
 
 #include "exam/ExamFeatures.h"
+#include "exam/room/CaptureCamera.h"
 #include "exam/room/RoomController.h"
 
 #include <QObject>
 #include <QPointer>
+
+#include <memory>
 
 class QLabel;
 
@@ -46,6 +49,7 @@ private:
 
     ExamPageContext m_context;
     RoomController m_controller;
+    std::unique_ptr<CaptureCamera> m_captureCamera;  // only when the room publishes the camera
     QPointer<RoomSideView> m_side;
     QPointer<QWidget> m_fourView;
     QPointer<QLabel> m_myQrImage;

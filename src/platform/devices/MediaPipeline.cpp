@@ -11,6 +11,8 @@ namespace {
 GstBusSyncReply handOver(GstBus*, GstMessage* message, gpointer handler)
 {
     (*static_cast<MediaPipeline::MessageHandler*>(handler))(message);
+    // Dropping hands the message back to us; it holds its sender and so the whole pipeline.
+    gst_message_unref(message);
     return GST_BUS_DROP;
 }
 
