@@ -80,6 +80,7 @@ void InterviewViewController::buildLayout()
     m_phoneitle = headerLabel(m_splitView, 14, "rgb(78,89,105)");
     m_paperTitle = headerLabel(m_splitView, 14, "rgb(78,89,105)");
     m_splitTime = headerLabel(m_splitView, 14, "rgb(78,89,105)");
+    m_splitTime->setObjectName(QStringLiteral("splitTime"));
     m_serviceBtn = new ThreeStateButton(m_splitView);
     m_serviceBtn->setFixedSize(32, 32);
     m_serviceBtn->setTitle(QStringLiteral("?"));
