@@ -31,7 +31,7 @@
 #include "support/SystemCacheTools.h"
 #include "util/UtilTools.h"
 #include "widgets/UiTheme.h"
-#include "widgets/VideoFrameView.h"
+#include "widgets/SurfaceVideoView.h"
 #include "widgets/toast/ToastOverlay.h"
 
 #include <QApplication>
@@ -250,7 +250,7 @@ int run(QApplication& app, FakeProbesPlatform& platform)
         say(QStringLiteral("error gst-launch-1.0 did not start"));
     waitFor([] { return false; }, parser.value(settle).toInt() * 1000);
 
-    VideoFrameView* preview = launcher.window()->window()->findChild<VideoFrameView*>(QStringLiteral("myVideoView"));
+    SurfaceVideoView* preview = launcher.window()->window()->findChild<SurfaceVideoView*>(QStringLiteral("myVideoView"));
     const int previewBefore = preview ? preview->framesShown() : 0;
     const qint64 self = QCoreApplication::applicationPid();
     const ProcSample before = ProcSample::take(self, bare.processId());
