@@ -234,8 +234,10 @@ int run(QApplication& app, FakeProbesPlatform& platform)
 
     ClientExamFeatures features([&platform] { return platform.rtcEngine(); }, [&delegate] { return delegate.rtmModel(); });
     ExamWindowLauncher launcher(features, &delegate);
-    say(QStringLiteral("window_open_ms %1").arg(now()));
+    const qint64 opening = now();
     launcher.openExamWindow(exam, chosen, std::make_shared<TRTCModel>());
+    // The window is made and shown within this call: the main thread's stop as it opens.
+    say(QStringLiteral("window_open_ms %1 took_ms %2").arg(opening).arg(now() - opening));
     OpeningWatch watch(launcher);
     if (!waitFor([&] { return watch.loaded(); }, 10 * 60 * 1000)) {
         say(QStringLiteral("error the exam page did not load"));

@@ -19,7 +19,6 @@ void VideoSurfaceWindow::paintEvent(QPaintEvent*)
         return;
     const QSize filled = m_frame.size().scaled(area.size(), Qt::KeepAspectRatioByExpanding);
     const QRect target(QPoint((area.width() - filled.width()) / 2, (area.height() - filled.height()) / 2), filled);
-    painter.setRenderHint(QPainter::SmoothPixmapTransform);
     painter.drawImage(target, m_frame);
 }
 
