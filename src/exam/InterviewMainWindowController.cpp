@@ -1,6 +1,8 @@
 #include "exam/InterviewMainWindowController.h"
 
 #include "exam/ExamHost.h"
+#include "exam/ExamWebView.h"
+#include "exam/ExamWebViewModule.h"
 #include "exam/ExitSheets.h"
 #include "exam/InterviewViewController.h"
 #include "platform/displaysleep/DisplaySleep.h"
@@ -15,6 +17,7 @@
 #include <QCoreApplication>
 #include <QGuiApplication>
 #include <QScreen>
+#include <QUrl>
 #include <QResizeEvent>
 #include <QWidget>
 
@@ -73,7 +76,26 @@ void InterviewMainWindowController::windowDidLoad()
     if (QScreen* screen = QGuiApplication::primaryScreen())
         w->setGeometry(screen->geometry());
     w->setWindowState(w->windowState() | Qt::WindowFullScreen);
+    prepareWebView();
     Scheduler::shared().after(kSetUpDelay, this, [this] { setUp(); });
+}
+
+// The exam page's web view is composed into its window through OpenGL. Made before the window is
+// first shown, the window is made for that from the start and the engine starts while the window
+// opens; made when the countdown ends, the engine's start stopped the client for seconds and the
+// window was made again, black meanwhile. The page shows it when the countdown ends.
+void InterviewMainWindowController::prepareWebView()
+{
+    QString error;
+    ExamWebViewFactory* factory = m_webViewFactory ? m_webViewFactory : ExamWebViewModule::factory(&error);
+    if (!factory) {
+        // The page says so when it needs the view.
+        VLOG_INFO(QStringLiteral("exam window: no web view yet: %1").arg(error));
+        return;
+    }
+    m_preparedWebView = factory->create(InterviewViewController::webViewOptions(), window());
+    m_preparedWebView->widget()->hide();
+    m_preparedWebView->load(QUrl(QStringLiteral("about:blank")));
 }
 
 void InterviewMainWindowController::setUp()
@@ -106,6 +128,10 @@ void InterviewMainWindowController::intoInterviewMainPage()
     page->setRecordType(recordType);
     page->setTrtcModel(trtcModel);
     page->setEwm_img_url(ewm_img_url);
+    if (m_preparedWebView)
+        page->setPreparedWebView(std::move(m_preparedWebView));
+    else if (m_webViewFactory)
+        page->setWebViewFactory(m_webViewFactory);
     setContentView(page);
     page->viewDidLoad();
     recordType = false;

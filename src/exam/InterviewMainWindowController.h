@@ -48,6 +48,9 @@ public:
     float full_width() const { return m_fullWidth; }
     float full_height() const { return m_fullHeight; }
     InterviewViewController* interviewVC() const { return m_interviewVC; }
+    // Where the exam page's web view comes from; the web view module when none is set. Set
+    // before the window is made.
+    void setWebViewFactory(ExamWebViewFactory* factory) { m_webViewFactory = factory; }
     // The exit sheet on screen, if any.
     PromptSheet* exitSheet() const { return m_exitSheet; }
 
@@ -94,6 +97,7 @@ protected:
 private:
     void setUp();
     void intoInterviewMainPage();
+    void prepareWebView();
     void preventSystemSleep();
     void preventSystemSleep2();
     void quit(bool relaunch);
@@ -116,6 +120,8 @@ private:
     QPointer<PromptSheet> m_pop2VC;
     QPointer<PromptSheet> m_pop3VC;
     ObserverToken m_popTipObserver;
+    ExamWebViewFactory* m_webViewFactory = nullptr;
+    std::unique_ptr<ExamWebView> m_preparedWebView;  // until the page takes it
 };
 
 }  // namespace velmora

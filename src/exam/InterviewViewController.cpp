@@ -81,6 +81,7 @@ void InterviewViewController::buildLayout()
     m_phoneitle = headerLabel(m_splitView, 14, "rgb(78,89,105)");
     m_paperTitle = headerLabel(m_splitView, 14, "rgb(78,89,105)");
     m_splitTime = headerLabel(m_splitView, 14, "rgb(78,89,105)");
+    m_splitTime->setObjectName(QStringLiteral("splitTime"));
     m_serviceBtn = new ThreeStateButton(m_splitView);
     m_serviceBtn->setFixedSize(32, 32);
     m_serviceBtn->setTitle(QStringLiteral("?"));
@@ -244,21 +245,28 @@ QUrl InterviewViewController::examUrl() const
                        m_paperModel ? m_paperModel->type : QString());
 }
 
+ExamWebViewOptions InterviewViewController::webViewOptions()
+{
+    return ExamWebViewOptions{true, QStringLiteral("%1 %2").arg(QStringLiteral("app_velmora"), QStringLiteral("mac"))};
+}
+
 void InterviewViewController::showTimuWeb()
 {
     // One exam page per run: a second entry leaves the loaded page alone.
     if (m_webView)
         return;
-    QString error;
-    ExamWebViewFactory* factory = m_webViewFactory ? m_webViewFactory : ExamWebViewModule::factory(&error);
-    if (!factory) {
-        VLOG_WARN(QStringLiteral("加载失败%1").arg(error));
-        showFailure();
-        return;
+    if (m_preparedWebView && !m_webViewFactory) {
+        m_webView = std::move(m_preparedWebView);
+    } else {
+        QString error;
+        ExamWebViewFactory* factory = m_webViewFactory ? m_webViewFactory : ExamWebViewModule::factory(&error);
+        if (!factory) {
+            VLOG_WARN(QStringLiteral("加载失败%1").arg(error));
+            showFailure();
+            return;
+        }
+        m_webView = factory->create(webViewOptions(), m_body);
     }
-    m_webView = factory->create(ExamWebViewOptions{true, QStringLiteral("%1 %2").arg(QStringLiteral("app_velmora"),
-                                                                                   QStringLiteral("mac"))},
-                                m_body);
     m_webView->setDelegate(this);
     static_cast<QGridLayout*>(m_body->layout())->addWidget(m_webView->widget(), 0, 0);
     m_webView->widget()->show();

@@ -41,6 +41,9 @@ public:
     void setEwm_img_url(const QString& url) { m_ewmImgUrl = url; }
     // Where the exam web view comes from; the module loaded at run time unless another is given.
     void setWebViewFactory(ExamWebViewFactory* factory) { m_webViewFactory = factory; }
+    // A web view made ahead (hidden, in this page's window), shown when the countdown ends.
+    void setPreparedWebView(std::unique_ptr<ExamWebView> view) { m_preparedWebView = std::move(view); }
+    static ExamWebViewOptions webViewOptions();
 
     // The load order; once.
     void viewDidLoad();
@@ -96,6 +99,7 @@ private:
 
     std::unique_ptr<ExamRoom> m_room;
     std::unique_ptr<ProctoringCaptures> m_captures;
+    std::unique_ptr<ExamWebView> m_preparedWebView;
     std::unique_ptr<ExamWebView> m_webView;
     QPointer<SettingDjsViewController> m_djsVC;
     bool m_loaded = false;

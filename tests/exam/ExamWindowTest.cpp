@@ -118,15 +118,21 @@ private:
 
 class RecordingWebViewFactory final : public ExamWebViewFactory {
 public:
-    std::unique_ptr<ExamWebView> create(const ExamWebViewOptions& options, QWidget*) override
+    std::unique_ptr<ExamWebView> create(const ExamWebViewOptions& options, QWidget* parent) override
     {
         this->options = options;
+        this->parent = parent;
+        parentShown = parent && parent->isVisible();
+        ++count;
         auto view = std::make_unique<RecordingWebView>();
         made = view.get();
         return view;
     }
     ExamWebViewOptions options;
     RecordingWebView* made = nullptr;
+    QWidget* parent = nullptr;
+    bool parentShown = false;
+    int count = 0;
 };
 
 QString command(const char* cmd, const char* role)
@@ -421,6 +427,43 @@ TEST_F(ExamWindow, WarningSheetsOfThePage)
     time.scheduler.advance(500ms);
     EXPECT_EQ(host.terminations, 1);
     EXPECT_TRUE(host.relaunch);
+}
+
+// The engine starts while the window opens: its view is made in the window before the window is
+// first shown, and the page shows that same view with the exam when the countdown ends.
+TEST_F(ExamWindow, TheWebViewIsMadeAsTheWindowOpensAndShowsTheExamWhenTheCountdownEnds)
+{
+    DeploymentConfig config = DeploymentConfig::current();
+    config.examPageHost = QStringLiteral("https://exam.example");
+    DeploymentConfig::setCurrent(config);
+    RecordingWebViewFactory views;
+    controller = std::make_unique<InterviewMainWindowController>(features, &host);
+    controller->setWebViewFactory(&views);
+    controller->examModel = exam(QStringLiteral("0"));
+    controller->paperModel = std::make_shared<ExamBasePapersModel>();
+    controller->paperModel->paperId = QStringLiteral("2001");
+    controller->paperModel->type = QStringLiteral("0");
+    controller->trtcModel = std::make_shared<TRTCModel>();
+    controller->window();
+    ASSERT_NE(views.made, nullptr) << "made with the window";
+    EXPECT_EQ(views.parent, controller->window());
+    EXPECT_FALSE(views.parentShown) << "made before the window is shown";
+    RecordingWebView* early = views.made;
+    for (const QUrl& url : early->loads)
+        EXPECT_FALSE(url.toString().contains(QStringLiteral("exam.example"))) << "no exam before the countdown ends";
+
+    controller->showWindow();
+    time.scheduler.advance(InterviewMainWindowController::kSetUpDelay);
+    InterviewViewController* page = controller->interviewVC();
+    ASSERT_NE(page, nullptr);
+    EXPECT_EQ(page->webView(), nullptr) << "the countdown first";
+    page->nextIntoInterviewPage2();
+    EXPECT_EQ(views.count, 1) << "no second view";
+    ASSERT_EQ(page->webView(), early);
+    ASSERT_FALSE(early->loads.isEmpty());
+    EXPECT_EQ(early->loads.last().toString(), QStringLiteral("https://exam.example/client.html#/quize/2001/0"));
+    EXPECT_TRUE(early->widget()->isVisibleTo(page));
+    EXPECT_EQ(early->delegate, page);
 }
 
 TEST_F(ExamWindow, ThePageCarriesOutTheBridgeAndTheInvigilatorsCommands)

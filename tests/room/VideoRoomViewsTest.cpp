@@ -7,6 +7,7 @@
 #include "exam/room/RoomSideView.h"
 #include "exam/room/VideoRoom.h"
 #include "widgets/ThreeStateButton.h"
+#include "widgets/SurfaceVideoView.h"
 #include "widgets/VideoFrameView.h"
 
 #include <QLabel>

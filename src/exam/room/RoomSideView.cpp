@@ -1,7 +1,7 @@
 #include "exam/room/RoomSideView.h"
 
 #include "exam/room/RoomButtonStyle.h"
-#include "widgets/VideoFrameView.h"
+#include "widgets/SurfaceVideoView.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -35,7 +35,7 @@ QWidget* holder(const QString& name, ThreeStateButton* button, QWidget* parent)
 
 RoomSideView::RoomSideView(QWidget* parent)
     : QWidget(parent),
-      m_myVideoView(new VideoFrameView(this)),
+      m_myVideoView(new SurfaceVideoView(this)),
       m_secondSightVideoView(new QWidget(this)),
       m_qrImage(new QLabel(m_secondSightVideoView)),
       m_secondSightBtn(new ThreeStateButton(m_secondSightVideoView)),

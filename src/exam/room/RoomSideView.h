@@ -9,7 +9,7 @@ class QLabel;
 namespace velmora {
 
 class ThreeStateButton;
-class VideoFrameView;
+class SurfaceVideoView;
 
 // The room's column beside the exam page: the local preview, the second-camera area with its
 // pairing code and marks, and the raise-hand and withdraw buttons.
@@ -20,7 +20,7 @@ public:
 
     void render(const RoomViewState& state);
 
-    VideoFrameView* myVideoView() const { return m_myVideoView; }
+    SurfaceVideoView* myVideoView() const { return m_myVideoView; }
     QLabel* qrImage() const { return m_qrImage; }
     ThreeStateButton* secondSightBtn() const { return m_secondSightBtn; }
     ThreeStateButton* handBtn() const { return m_handBtn; }
@@ -33,7 +33,7 @@ public:
     QWidget* redView() const { return m_redView; }
 
 private:
-    VideoFrameView* m_myVideoView;
+    SurfaceVideoView* m_myVideoView;
     QWidget* m_secondSightVideoView;
     QLabel* m_qrImage;
     ThreeStateButton* m_secondSightBtn;

@@ -5,6 +5,7 @@
 #include "exam/room/RoomSideView.h"
 #include "models/ExamBaseInfoModel.h"
 #include "widgets/ThreeStateButton.h"
+#include "widgets/SurfaceVideoView.h"
 #include "widgets/VideoFrameView.h"
 
 #include <QLabel>
@@ -29,7 +30,7 @@ VideoRoom::VideoRoom(const ExamPageContext& context, RoomController::EngineFacto
         connect(m_side->handCancelBtn(), &ThreeStateButton::clicked, &m_controller, &RoomController::handCancelClick);
         // The button beside the code fetches a new one, like the panel's refresh.
         connect(m_side->secondSightBtn(), &ThreeStateButton::clicked, &m_controller, &RoomController::initData);
-        connect(&m_controller, &RoomController::localPreviewFrame, m_side->myVideoView(), &VideoFrameView::showFrame);
+        connect(&m_controller, &RoomController::localPreviewFrame, m_side->myVideoView(), &SurfaceVideoView::showFrame);
     }
     if (m_context.page) {
         m_fourView = new QWidget(m_context.page);
