@@ -1,18 +1,32 @@
 #pragma once
 
+#include "platform/kiosk/KioskGuard.h"
 #include "platform/kiosk/KioskLock.h"
+#include "platform/kiosk/KioskWindowSystem.h"
 
+#include <QList>
 #include <QObject>
+#include <QPointer>
+
+#include <memory>
 
 class QWindow;
 
 namespace velmora::platform {
 
-// Full screen, stay on top and a keyboard grab for each top-level window as it is shown. Virtual
-// terminal switching and Wayland compositors are beyond what a client can lock.
-class X11KioskLock final : public QObject, public KioskLock {
+class KioskBackdrop;
+class X11Desktop;
+
+// The kiosk on X11, for every window of the client as it is shown: on top, full screen (a window
+// of one fixed size over a full-screen backdrop instead), out of the taskbar, and the keyboard held
+// by the window that carries the flow. A guard keeps all of it for the run, whatever the window
+// manager is asked by other programs. Elsewhere (Wayland) only full screen and stay on top are asked.
+class X11KioskLock final : public QObject, public KioskLock, private KioskWindowSystem {
     Q_OBJECT
 public:
+    X11KioskLock();
+    ~X11KioskLock() override;
+
     void apply(PresentationOptions options) override;
     PresentationOptions applied() const override { return m_options; }
 
@@ -20,10 +34,25 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    void lockWindow(QWindow* window) const;
+    std::vector<Window> lockedWindows() override;
+    KioskWindowState state(KioskWindowId window) override;
+    bool grabKeyboard(KioskWindowId window) override;
+    void bringBack(KioskWindowId window, const KioskRepairs& repairs) override;
+
+    static bool isLockable(const QWindow* window);
+    void lockWindow(QWindow* window);
+    QWindow* flowWindow() const;
+    // The backdrop goes with the last window it stands behind, so the client can still quit when
+    // its last window closes.
+    void closeBackdropWhenAlone();
 
     PresentationOptions m_options;
     bool m_installed = false;
+    std::unique_ptr<X11Desktop> m_desktop;
+    std::unique_ptr<KioskBackdrop> m_backdrop;
+    KioskGuard m_guard;
+    // The locked windows in the order they were shown; the last one still shown carries the flow.
+    QList<QPointer<QWindow>> m_shown;
 };
 
 }  // namespace velmora::platform
