@@ -150,12 +150,13 @@ protected:
     void SetUp() override
     {
         ASSERT_TRUE(other.connected());
-        ASSERT_NO_FATAL_FAILURE(startWindowManager());
         // The other program: a small window of its own.
         otherProgram.setProcessChannelMode(QProcess::ForwardedChannels);
         otherProgram.start(QStringLiteral("xmessage"), {QStringLiteral("-geometry"), QStringLiteral("420x160+40+40"),
                                                         QStringLiteral("another program")});
         ASSERT_TRUE(otherProgram.waitForStarted(5000));
+        // The manager takes it over as it starts, as it does with the windows of a running session.
+        ASSERT_NO_FATAL_FAILURE(startWindowManager());
         ASSERT_TRUE(waitUntil(
             [&] {
                 for (const uint32_t window : other.values(other.root(), "_NET_CLIENT_LIST")) {
@@ -298,10 +299,33 @@ protected:
                 ASSERT_NO_FATAL_FAILURE(runTool(command.first(), command.mid(1)));
             QElapsedTimer clock;
             clock.start();
-            const bool back = waitUntil([&] { return notInFront(window, fullScreen).isEmpty(); }, 500ms);
+            // The window manager acts on the request a moment after the tool has sent it.
+            EXPECT_TRUE(waitUntil([&] { return !notInFront(window, fullScreen).isEmpty(); }, 300ms))
+                << "the window manager did not act on it";
+            const auto left = std::max<qint64>(0, 500 - clock.elapsed());
+            QStringList seen;  // what kept it out of front, in turn
+            // Asked every 20 ms: the client runs on this thread too, and each look costs round trips.
+            QElapsedTimer sinceLook;
+            QString problem = QStringLiteral("not looked at");
+            const bool back = waitUntil(
+                [&] {
+                    if (sinceLook.isValid() && sinceLook.elapsed() < 20)
+                        return problem.isEmpty();
+                    sinceLook.start();
+                    const QString previous = problem;
+                    problem = notInFront(window, fullScreen);
+                    if (!problem.isEmpty() && problem != previous)
+                        seen << QStringLiteral("%1 at %2 ms").arg(problem).arg(clock.elapsed());
+                    return problem.isEmpty();
+                },
+                std::chrono::milliseconds(left));
             const qint64 took = clock.elapsed();
-            EXPECT_TRUE(back) << "still " << notInFront(window, fullScreen).toStdString() << " after " << took << " ms";
-            measured << QStringLiteral("kiosk: %1, %2: back in front after %3 ms").arg(stage, attack.name).arg(took);
+            EXPECT_TRUE(back && took <= 500) << "still " << problem.toStdString() << " after "
+                                             << took << " ms";
+            measured << QStringLiteral("kiosk: %1, %2: back in front after %3 ms (%4)")
+                            .arg(stage, attack.name)
+                            .arg(took)
+                            .arg(seen.join(QStringLiteral("; ")));
             saveScreen(QStringLiteral("kiosk_%1_%2").arg(stage, attack.name));
             // The next attack starts from the window in front.
             waitUntil([&] { return notInFront(window, fullScreen).isEmpty(); }, 5s);

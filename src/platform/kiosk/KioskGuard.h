@@ -10,16 +10,16 @@
 
 namespace velmora::platform {
 
-// Holds the kiosk for the whole run: every 0.1 s it grabs the keyboard for the window that carries
+// Holds the kiosk for the whole run: every 0.05 s it grabs the keyboard for the window that carries
 // the flow (again, since the server drops a grab when its window goes, and the grab moves when
 // another window takes over the flow) and asks the window manager to bring back any locked window
 // that was minimised, moved to another desktop, hidden, taken out of full screen or covered.
 class KioskGuard final : public QObject {
     Q_OBJECT
 public:
-    static constexpr Duration kInterval{100};
+    static constexpr Duration kInterval{50};
     // Refusals in a row (2 s) before the lock says once that it cannot hold the keyboard.
-    static constexpr int kRefusalsReported = 20;
+    static constexpr int kRefusalsReported = 40;
 
     using Report = std::function<void(const QString&)>;
 
