@@ -190,6 +190,16 @@ protected:
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert(QStringLiteral("XDG_CONFIG_HOME"), dir.filePath(QStringLiteral("wm-config")));
         windowManager.setProcessEnvironment(env);
+        // Openbox's own settings, without the animation of minimise and restore: what is timed is
+        // the client, not the animation.
+        QFile defaults(QStringLiteral("/etc/xdg/openbox/rc.xml"));
+        ASSERT_TRUE(defaults.open(QIODevice::ReadOnly));
+        QByteArray settings = defaults.readAll();
+        settings.replace("<animateIconify>yes</animateIconify>", "<animateIconify>no</animateIconify>");
+        ASSERT_TRUE(QDir().mkpath(dir.filePath(QStringLiteral("wm-config/openbox"))));
+        QFile rc(dir.filePath(QStringLiteral("wm-config/openbox/rc.xml")));
+        ASSERT_TRUE(rc.open(QIODevice::WriteOnly) && rc.write(settings) == settings.size());
+        rc.close();
         windowManager.setProcessChannelMode(QProcess::ForwardedChannels);
         windowManager.start(QStringLiteral("openbox"), {});
         ASSERT_TRUE(windowManager.waitForStarted(5000)) << "openbox is not installed (scripts/install-deps)";
@@ -299,9 +309,9 @@ protected:
                 ASSERT_NO_FATAL_FAILURE(runTool(command.first(), command.mid(1)));
             QElapsedTimer clock;
             clock.start();
-            // The window manager acts on the request a moment after the tool has sent it.
-            EXPECT_TRUE(waitUntil([&] { return !notInFront(window, fullScreen).isEmpty(); }, 300ms))
-                << "the window manager did not act on it";
+            // The window manager acts on the request a moment after the tool has sent it; the lock
+            // may have undone it before it is seen here.
+            waitUntil([&] { return !notInFront(window, fullScreen).isEmpty(); }, 100ms);
             const auto left = std::max<qint64>(0, 500 - clock.elapsed());
             QStringList seen;  // what kept it out of front, in turn
             // Asked every 20 ms: the client runs on this thread too, and each look costs round trips.

@@ -11,7 +11,7 @@ namespace velmora::platform {
 
 // The window manager's view of the client's windows, and requests to it (EWMH), over Qt's own X
 // connection: a keyboard grab must be made on the connection whose windows receive the keys.
-// Main thread only.
+// Its requests are safe from any thread (xcb is); clientWindows() reads Qt windows: GUI thread only.
 class X11Desktop {
 public:
     // Null when the client does not run on X11.

@@ -6,7 +6,10 @@
 
 #include <QEvent>
 #include <QGuiApplication>
+#include <QMutexLocker>
 #include <QScreen>
+#include <QThread>
+#include <QTimer>
 #include <QWindow>
 
 namespace velmora::platform {
@@ -20,12 +23,32 @@ bool hasFixedSize(const QWindow* window)
 
 }  // namespace
 
-X11KioskLock::X11KioskLock() : m_guard(*this) {}
+X11KioskLock::X11KioskLock() = default;
 
 X11KioskLock::~X11KioskLock()
 {
     if (m_installed && QGuiApplication::instance())
         QGuiApplication::instance()->removeEventFilter(this);
+    if (m_guardThread) {
+        m_guardThread->quit();
+        m_guardThread->wait();
+    }
+}
+
+void X11KioskLock::startGuard()
+{
+    m_guardThread = std::make_unique<QThread>();
+    m_guardThread->setObjectName(QStringLiteral("kiosk guard"));
+    m_guard = new KioskGuard(*this);
+    auto* timer = new QTimer;
+    timer->setInterval(KioskGuard::kInterval);
+    m_guard->moveToThread(m_guardThread.get());
+    timer->moveToThread(m_guardThread.get());
+    connect(timer, &QTimer::timeout, m_guard, &KioskGuard::check);
+    connect(m_guardThread.get(), &QThread::started, timer, qOverload<>(&QTimer::start));
+    connect(m_guardThread.get(), &QThread::finished, timer, &QObject::deleteLater);
+    connect(m_guardThread.get(), &QThread::finished, m_guard, &QObject::deleteLater);
+    m_guardThread->start();
 }
 
 void X11KioskLock::apply(PresentationOptions options)
@@ -37,23 +60,29 @@ void X11KioskLock::apply(PresentationOptions options)
     }
     if (!m_desktop)
         m_desktop = X11Desktop::open();
-    if (m_desktop && !m_guard.running())
-        m_guard.start();
     for (QWindow* window : QGuiApplication::topLevelWindows()) {
         if (window->isVisible() && isLockable(window))
             lockWindow(window);
+    }
+    if (m_desktop && !m_guardThread) {
+        takeSnapshot();
+        startGuard();
     }
 }
 
 bool X11KioskLock::eventFilter(QObject* watched, QEvent* event)
 {
     // Show comes before the window is mapped, so what the window manager reads at the map is set.
-    if (event->type() == QEvent::Show) {
-        if (auto* window = qobject_cast<QWindow*>(watched); window && isLockable(window) && !m_shown.contains(window))
-            lockWindow(window);
-    } else if (event->type() == QEvent::Hide) {
-        if (auto* window = qobject_cast<QWindow*>(watched); window && m_shown.contains(window))
-            Scheduler::shared().post(this, [this] { closeBackdropWhenAlone(); });
+    if (event->type() == QEvent::Show || event->type() == QEvent::Hide) {
+        if (auto* window = qobject_cast<QWindow*>(watched)) {
+            if (event->type() == QEvent::Show && isLockable(window) && !m_shown.contains(window))
+                lockWindow(window);
+            if (event->type() == QEvent::Hide && m_shown.contains(window))
+                Scheduler::shared().post(this, [this] { closeBackdropWhenAlone(); });
+            // Taken again once the window's own visibility has settled.
+            if (m_desktop)
+                Scheduler::shared().post(this, [this] { takeSnapshot(); });
+        }
     }
     return QObject::eventFilter(watched, event);
 }
@@ -118,31 +147,48 @@ void X11KioskLock::closeBackdropWhenAlone()
         m_backdrop->close();
 }
 
+void X11KioskLock::takeSnapshot()
+{
+    Snapshot snapshot;
+    if (QWindow* flow = flowWindow()) {
+        const bool fullScreen = m_options.has(PresentationOptions::FullScreen);
+        snapshot.locked.push_back({flow->winId(), fullScreen && !hasFixedSize(flow), true});
+        if (m_backdrop && m_backdrop->isVisible() && m_backdrop->handle())
+            snapshot.locked.push_back({m_backdrop->winId(), true, false});
+    }
+    snapshot.ours = X11Desktop::clientWindows();
+    for (const QWindow* shown : QGuiApplication::topLevelWindows()) {
+        if (shown->isVisible() && shown->type() == Qt::Popup)
+            snapshot.popupOpen = true;
+    }
+    const QMutexLocker lock(&m_snapshotMutex);
+    m_snapshot = std::move(snapshot);
+}
+
 std::vector<KioskWindowSystem::Window> X11KioskLock::lockedWindows()
 {
-    std::vector<Window> windows;
-    QWindow* flow = flowWindow();
-    if (!flow)
-        return windows;
-    const bool fullScreen = m_options.has(PresentationOptions::FullScreen);
-    windows.push_back({flow->winId(), fullScreen && !hasFixedSize(flow), true});
-    if (m_backdrop && m_backdrop->isVisible() && m_backdrop->handle())
-        windows.push_back({m_backdrop->winId(), true, false});
-    return windows;
+    const QMutexLocker lock(&m_snapshotMutex);
+    return m_snapshot.locked;
 }
 
 KioskWindowState X11KioskLock::state(KioskWindowId window)
 {
-    return m_desktop->state(static_cast<xcb_window_t>(window), X11Desktop::clientWindows());
+    std::unordered_set<uint32_t> ours;
+    {
+        const QMutexLocker lock(&m_snapshotMutex);
+        ours = m_snapshot.ours;
+    }
+    return m_desktop->state(static_cast<xcb_window_t>(window), ours);
 }
 
 bool X11KioskLock::grabKeyboard(KioskWindowId window)
 {
     if (!m_options.has(PresentationOptions::DisableProcessSwitching))
         return true;
-    // An open menu or list holds the keyboard itself and gives it back when it closes.
-    for (const QWindow* shown : QGuiApplication::topLevelWindows()) {
-        if (shown->isVisible() && shown->type() == Qt::Popup)
+    {
+        // An open menu or list holds the keyboard itself and gives it back when it closes.
+        const QMutexLocker lock(&m_snapshotMutex);
+        if (m_snapshot.popupOpen)
             return true;
     }
     return m_desktop->grabKeyboard(static_cast<xcb_window_t>(window));

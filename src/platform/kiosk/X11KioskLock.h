@@ -5,11 +5,14 @@
 #include "platform/kiosk/KioskWindowSystem.h"
 
 #include <QList>
+#include <QMutex>
 #include <QObject>
 #include <QPointer>
 
 #include <memory>
+#include <unordered_set>
 
+class QThread;
 class QWindow;
 
 namespace velmora::platform {
@@ -20,7 +23,9 @@ class X11Desktop;
 // The kiosk on X11, for every window of the client as it is shown: on top, full screen (a window
 // of one fixed size over a full-screen backdrop instead), out of the taskbar, and the keyboard held
 // by the window that carries the flow. A guard keeps all of it for the run, whatever the window
-// manager is asked by other programs. Elsewhere (Wayland) only full screen and stay on top are asked.
+// manager is asked by other programs. The guard runs on a thread of its own, so a busy GUI thread
+// (the exam page's web engine) does not hold it back; it sees the windows through a snapshot the
+// GUI thread keeps. Elsewhere (Wayland) only full screen and stay on top are asked.
 class X11KioskLock final : public QObject, public KioskLock, private KioskWindowSystem {
     Q_OBJECT
 public:
@@ -42,6 +47,9 @@ private:
     static bool isLockable(const QWindow* window);
     void lockWindow(QWindow* window);
     QWindow* flowWindow() const;
+    // What the guard's thread may know of the windows, taken on the GUI thread.
+    void takeSnapshot();
+    void startGuard();
     // The backdrop goes with the last window it stands behind, so the client can still quit when
     // its last window closes.
     void closeBackdropWhenAlone();
@@ -50,7 +58,16 @@ private:
     bool m_installed = false;
     std::unique_ptr<X11Desktop> m_desktop;
     std::unique_ptr<KioskBackdrop> m_backdrop;
-    KioskGuard m_guard;
+    std::unique_ptr<QThread> m_guardThread;
+    KioskGuard* m_guard = nullptr;  // lives on the guard's thread
+
+    struct Snapshot {
+        std::vector<Window> locked;
+        std::unordered_set<uint32_t> ours;
+        bool popupOpen = false;
+    };
+    mutable QMutex m_snapshotMutex;
+    Snapshot m_snapshot;
     // The locked windows in the order they were shown; the last one still shown carries the flow.
     QList<QPointer<QWindow>> m_shown;
 };
