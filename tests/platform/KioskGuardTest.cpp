@@ -52,7 +52,7 @@ TEST_F(KioskGuardTest, GrabsOnceTheWindowIsShownAndRetriesEachTickUntilGranted)
     } cases[] = {
         {"granted at once", 0, 0},
         {"refused for a moment", 5, 0},
-        {"refused past the report", 25, 2},
+        {"refused past the report", KioskGuard::kRefusalsReported + 5, 2},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -73,7 +73,7 @@ TEST_F(KioskGuardTest, GrabsOnceTheWindowIsShownAndRetriesEachTickUntilGranted)
         EXPECT_EQ(reports.size(), c.reports) << reports.join(QLatin1Char('\n')).toStdString();
 
         // Held for the run: taken again every tick, as the server drops it when its window goes.
-        time.scheduler.advance(1s);
+        time.scheduler.advance(KioskGuard::kInterval * 10);
         EXPECT_EQ(grabsOf(kLogin), c.refusals + 11);
         EXPECT_EQ(reports.size(), c.reports);
         windows.windows.clear();
@@ -87,24 +87,25 @@ TEST_F(KioskGuardTest, TheGrabMovesToTheWindowThatTakesOverTheFlow)
     time.scheduler.advance(KioskGuard::kInterval);
     ASSERT_EQ(guard.keyboardHolder(), kLogin);
     // Another program holds the keyboard for a while.
-    windows.refusalsLeft = 15;
-    time.scheduler.advance(1500ms);
+    constexpr int kRefusals = KioskGuard::kRefusalsReported * 3 / 4;
+    windows.refusalsLeft = kRefusals;
+    time.scheduler.advance(KioskGuard::kInterval * kRefusals);
     EXPECT_EQ(guard.keyboardHolder(), 0u);
 
     // The wizard takes over before it is mapped: no grab for it yet, none asked back for the login.
     carryFlow(kWizard, false);
     windows.grabs.clear();
-    time.scheduler.advance(500ms);
+    time.scheduler.advance(KioskGuard::kInterval * 5);
     EXPECT_EQ(guard.keyboardHolder(), 0u);
     EXPECT_TRUE(windows.grabs.empty());
 
-    windows.refusalsLeft = 15;
+    windows.refusalsLeft = kRefusals;
     windows.states[kWizard].viewable = true;
-    time.scheduler.advance(1500ms);
+    time.scheduler.advance(KioskGuard::kInterval * kRefusals);
     EXPECT_EQ(guard.keyboardHolder(), 0u);
     time.scheduler.advance(KioskGuard::kInterval);
     EXPECT_EQ(guard.keyboardHolder(), kWizard);
-    EXPECT_EQ(grabsOf(kWizard), 16);
+    EXPECT_EQ(grabsOf(kWizard), kRefusals + 1);
     EXPECT_EQ(grabsOf(kLogin), 0) << "the window that handed over is not grabbed again";
     EXPECT_TRUE(reports.isEmpty()) << "refusals count afresh for each window: "
                                    << reports.join(QLatin1Char('\n')).toStdString();
@@ -134,7 +135,7 @@ TEST_F(KioskGuardTest, EachLockedWindowIsBroughtBackButOnlyTheFlowIsActivated)
     windows.states[kBackdrop] = shown();
     windows.states[kBackdrop].fullScreen = true;
     windows.broughtBack.clear();
-    time.scheduler.advance(1s);
+    time.scheduler.advance(KioskGuard::kInterval * 10);
     EXPECT_TRUE(windows.broughtBack.empty()) << "windows in place are left alone";
 }
 
