@@ -57,7 +57,7 @@ void FirstCheckWindowController::windowDidLoad()
     BaseWindowController::windowDidLoad();
     QWidget* w = window();
     w->setWindowTitle(QString());
-    w->setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint
+    w->setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint
                       | Qt::WindowCloseButtonHint);
     setMovableByWindowBackground(true);
     QPalette white = w->palette();

@@ -34,8 +34,8 @@ void LoginWindowController::windowDidLoad()
     BaseWindowController::windowDidLoad();
     QWidget* w = window();
     w->setWindowTitle(QString());
-    // Close and minimise stay; the window has one size, so no zoom.
-    w->setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint
+    // Close stays; the kiosk lets no window be minimised, and it has one size, so no zoom.
+    w->setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint
                       | Qt::WindowCloseButtonHint);
     QPalette white = w->palette();
     white.setColor(QPalette::Window, Qt::white);

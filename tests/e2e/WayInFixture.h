@@ -246,7 +246,7 @@ protected:
     void launchClient()
     {
         ui::applyDefaultFont(*qApp);
-        delegate = std::make_unique<AppDelegate>(AppDelegate::Platform{kiosk, activator, relauncher, settingsPanes});
+        delegate = std::make_unique<AppDelegate>(AppDelegate::Platform{*kioskLock, *appActivator, relauncher, settingsPanes});
         delegate->setExitHandler([this] { ++exits; });
         delegate->awakeFromNib();
         delegate->applicationWillFinishLaunching();
@@ -299,6 +299,10 @@ protected:
     platform::FakeDiskSpace disk;
     platform::FakeKioskLock kiosk;
     platform::FakeAppActivator activator;
+    // What the launch locks the desktop and keeps the client in front with; the fakes above unless a
+    // test puts the real ones there.
+    platform::KioskLock* kioskLock = &kiosk;
+    platform::AppActivator* appActivator = &activator;
     platform::FakeRelauncher relauncher;
     platform::FakeSettingsPaneOpener settingsPanes;
     platform::FakeUrlOpener browser;

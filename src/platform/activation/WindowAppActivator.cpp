@@ -1,5 +1,7 @@
 #include "platform/activation/WindowAppActivator.h"
 
+#include "platform/kiosk/X11Desktop.h"
+
 #include <QGuiApplication>
 #include <QWindow>
 
@@ -7,14 +9,17 @@ namespace velmora::platform {
 
 namespace {
 
-// The open modal sheet, otherwise the top-most visible window; null when none is shown.
+// The open modal sheet, otherwise the top-most visible window that takes the focus; null when none
+// is shown.
 QWindow* frontWindow()
 {
     if (QWindow* modal = QGuiApplication::modalWindow())
         return modal;
     const auto windows = QGuiApplication::topLevelWindows();
     for (auto it = windows.crbegin(); it != windows.crend(); ++it) {
-        if ((*it)->isVisible())
+        const QWindow* window = *it;
+        if (window->isVisible() && !window->flags().testFlag(Qt::WindowDoesNotAcceptFocus)
+            && window->type() != Qt::Popup && window->type() != Qt::ToolTip)
             return *it;
     }
     return nullptr;
@@ -22,11 +27,23 @@ QWindow* frontWindow()
 
 }  // namespace
 
+WindowAppActivator::WindowAppActivator() : m_desktop(X11Desktop::open()) {}
+
+WindowAppActivator::~WindowAppActivator() = default;
+
 void WindowAppActivator::activate()
 {
     QWindow* target = frontWindow();
     if (!target)
         return;
+    if (m_desktop && target->handle()) {
+        // Qt leaves a minimised window or one on another desktop where it is: the manager is asked.
+        const auto window = static_cast<xcb_window_t>(target->winId());
+        KioskRepairs repairs =
+            KioskRepairs::needed(m_desktop->state(window, X11Desktop::clientWindows()), false, true);
+        repairs.activate = true;
+        m_desktop->bringBack(window, repairs);
+    }
     // Raise the main window under a sheet too, so the sheet is not left floating alone.
     if (QWindow* parent = target->transientParent())
         parent->raise();
@@ -36,11 +53,19 @@ void WindowAppActivator::activate()
 
 bool WindowAppActivator::isInFront() const
 {
-    // Qt follows the focus from the window server's own events, so asking costs no round trip.
-    // Another application brought forward takes the focus from ours; a window that shows above
-    // ours without taking the focus is not seen here.
     const QWindow* target = frontWindow();
-    return !target || target->isActive();
+    if (!target)
+        return true;
+    if (m_desktop && target->handle()) {
+        // The stacking order too: a window put above ours without taking the focus hides it as well.
+        const KioskWindowState state =
+            m_desktop->state(static_cast<xcb_window_t>(target->winId()), X11Desktop::clientWindows());
+        if (state.managed)
+            return state.viewable && !state.minimised && !state.onOtherDesktop && !state.desktopShown
+                   && !state.covered && state.active;
+    }
+    // Qt follows the focus from the window server's own events, so asking costs no round trip.
+    return target->isActive();
 }
 
 }  // namespace velmora::platform

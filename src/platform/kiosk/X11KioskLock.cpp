@@ -1,10 +1,55 @@
 #include "platform/kiosk/X11KioskLock.h"
 
+#include "platform/kiosk/KioskBackdrop.h"
+#include "platform/kiosk/X11Desktop.h"
+#include "runtime/Scheduler.h"
+
 #include <QEvent>
 #include <QGuiApplication>
+#include <QMutexLocker>
+#include <QScreen>
+#include <QThread>
+#include <QTimer>
 #include <QWindow>
 
 namespace velmora::platform {
+
+namespace {
+
+bool hasFixedSize(const QWindow* window)
+{
+    return window->minimumSize() == window->maximumSize();
+}
+
+}  // namespace
+
+X11KioskLock::X11KioskLock() = default;
+
+X11KioskLock::~X11KioskLock()
+{
+    if (m_installed && QGuiApplication::instance())
+        QGuiApplication::instance()->removeEventFilter(this);
+    if (m_guardThread) {
+        m_guardThread->quit();
+        m_guardThread->wait();
+    }
+}
+
+void X11KioskLock::startGuard()
+{
+    m_guardThread = std::make_unique<QThread>();
+    m_guardThread->setObjectName(QStringLiteral("kiosk guard"));
+    m_guard = new KioskGuard(*this);
+    auto* timer = new QTimer;
+    timer->setInterval(KioskGuard::kInterval);
+    m_guard->moveToThread(m_guardThread.get());
+    timer->moveToThread(m_guardThread.get());
+    connect(timer, &QTimer::timeout, m_guard, &KioskGuard::check);
+    connect(m_guardThread.get(), &QThread::started, timer, qOverload<>(&QTimer::start));
+    connect(m_guardThread.get(), &QThread::finished, timer, &QObject::deleteLater);
+    connect(m_guardThread.get(), &QThread::finished, m_guard, &QObject::deleteLater);
+    m_guardThread->start();
+}
 
 void X11KioskLock::apply(PresentationOptions options)
 {
@@ -13,32 +58,145 @@ void X11KioskLock::apply(PresentationOptions options)
         QGuiApplication::instance()->installEventFilter(this);
         m_installed = true;
     }
+    if (!m_desktop)
+        m_desktop = X11Desktop::open();
     for (QWindow* window : QGuiApplication::topLevelWindows()) {
-        if (window->isVisible())
+        if (window->isVisible() && isLockable(window))
             lockWindow(window);
+    }
+    if (m_desktop && !m_guardThread) {
+        takeSnapshot();
+        startGuard();
     }
 }
 
 bool X11KioskLock::eventFilter(QObject* watched, QEvent* event)
 {
-    if (event->type() == QEvent::Show) {
-        if (auto* window = qobject_cast<QWindow*>(watched); window && !window->transientParent())
-            lockWindow(window);
+    // Show comes before the window is mapped, so what the window manager reads at the map is set.
+    if (event->type() == QEvent::Show || event->type() == QEvent::Hide) {
+        if (auto* window = qobject_cast<QWindow*>(watched)) {
+            if (event->type() == QEvent::Show && isLockable(window) && !m_shown.contains(window))
+                lockWindow(window);
+            if (event->type() == QEvent::Hide && m_shown.contains(window))
+                Scheduler::shared().post(this, [this] { closeBackdropWhenAlone(); });
+            // Taken again once the window's own visibility has settled.
+            if (m_desktop)
+                Scheduler::shared().post(this, [this] { takeSnapshot(); });
+        }
     }
     return QObject::eventFilter(watched, event);
 }
 
-void X11KioskLock::lockWindow(QWindow* window) const
+bool X11KioskLock::isLockable(const QWindow* window)
 {
-    // Sheets keep their own size; they stay on top through their parent.
-    if (window->transientParent() || window->modality() != Qt::NonModal)
-        return;
+    // Sheets keep their own size and stay over their window; menus, tips and the backdrop are not
+    // windows the examinee works in.
+    return window->isTopLevel() && !window->transientParent() && window->modality() == Qt::NonModal
+           && (window->type() == Qt::Window || window->type() == Qt::Dialog)
+           && !window->flags().testFlag(Qt::WindowDoesNotAcceptFocus);
+}
+
+void X11KioskLock::lockWindow(QWindow* window)
+{
+    m_shown.removeAll(nullptr);
+    m_shown.removeAll(window);
+    m_shown.append(window);
+    Qt::WindowFlags flags = window->flags();
     if (m_options.has(PresentationOptions::DisableProcessSwitching))
-        window->setFlag(Qt::WindowStaysOnTopHint, true);
-    if (m_options.has(PresentationOptions::FullScreen) && window->windowState() != Qt::WindowFullScreen)
+        flags |= Qt::WindowStaysOnTopHint;
+    // No title bar, so no minimise button: window managers such as openbox keep that button
+    // whatever functions a window asks for.
+    if (m_options.has(PresentationOptions::DisableHideApplication))
+        flags |= Qt::FramelessWindowHint;
+    if (flags != window->flags())
+        window->setFlags(flags);
+    // A window of one size cannot cover the screen; the backdrop does it for it.
+    const bool fullScreen = m_options.has(PresentationOptions::FullScreen) && !hasFixedSize(window);
+    if (fullScreen && window->windowState() != Qt::WindowFullScreen)
         window->setWindowState(Qt::WindowFullScreen);
-    if (m_options.has(PresentationOptions::DisableProcessSwitching) && QGuiApplication::platformName() == "xcb")
-        window->setKeyboardGrabEnabled(true);
+    if (!m_desktop || !(m_options.has(PresentationOptions::HideDock) || m_options.has(PresentationOptions::HideMenuBar)))
+        return;
+    if (!m_backdrop)
+        m_backdrop = std::make_unique<KioskBackdrop>();
+    if (!m_backdrop->isVisible()) {
+        // Sized to the screen first: without a window manager full screen alone leaves the size.
+        if (QScreen* screen = window->screen()) {
+            m_backdrop->setScreen(screen);
+            m_backdrop->setGeometry(screen->geometry());
+        }
+        m_backdrop->showFullScreen();
+    }
+    // Over the backdrop, whose layer it shares: while the window has the focus the window manager
+    // keeps both in its full-screen layer, over panels and everything else.
+    m_desktop->setTransientFor(static_cast<xcb_window_t>(window->winId()),
+                               static_cast<xcb_window_t>(m_backdrop->winId()));
+}
+
+QWindow* X11KioskLock::flowWindow() const
+{
+    for (auto it = m_shown.crbegin(); it != m_shown.crend(); ++it) {
+        if (*it && (*it)->isVisible() && (*it)->handle())
+            return *it;
+    }
+    return nullptr;
+}
+
+void X11KioskLock::closeBackdropWhenAlone()
+{
+    if (m_backdrop && m_backdrop->isVisible() && !flowWindow())
+        m_backdrop->close();
+}
+
+void X11KioskLock::takeSnapshot()
+{
+    Snapshot snapshot;
+    if (QWindow* flow = flowWindow()) {
+        const bool fullScreen = m_options.has(PresentationOptions::FullScreen);
+        snapshot.locked.push_back({flow->winId(), fullScreen && !hasFixedSize(flow), true});
+        if (m_backdrop && m_backdrop->isVisible() && m_backdrop->handle())
+            snapshot.locked.push_back({m_backdrop->winId(), true, false});
+    }
+    snapshot.ours = X11Desktop::clientWindows();
+    for (const QWindow* shown : QGuiApplication::topLevelWindows()) {
+        if (shown->isVisible() && shown->type() == Qt::Popup)
+            snapshot.popupOpen = true;
+    }
+    const QMutexLocker lock(&m_snapshotMutex);
+    m_snapshot = std::move(snapshot);
+}
+
+std::vector<KioskWindowSystem::Window> X11KioskLock::lockedWindows()
+{
+    const QMutexLocker lock(&m_snapshotMutex);
+    return m_snapshot.locked;
+}
+
+KioskWindowState X11KioskLock::state(KioskWindowId window)
+{
+    std::unordered_set<uint32_t> ours;
+    {
+        const QMutexLocker lock(&m_snapshotMutex);
+        ours = m_snapshot.ours;
+    }
+    return m_desktop->state(static_cast<xcb_window_t>(window), ours);
+}
+
+bool X11KioskLock::grabKeyboard(KioskWindowId window)
+{
+    if (!m_options.has(PresentationOptions::DisableProcessSwitching))
+        return true;
+    {
+        // An open menu or list holds the keyboard itself and gives it back when it closes.
+        const QMutexLocker lock(&m_snapshotMutex);
+        if (m_snapshot.popupOpen)
+            return true;
+    }
+    return m_desktop->grabKeyboard(static_cast<xcb_window_t>(window));
+}
+
+void X11KioskLock::bringBack(KioskWindowId window, const KioskRepairs& repairs)
+{
+    m_desktop->bringBack(static_cast<xcb_window_t>(window), repairs);
 }
 
 }  // namespace velmora::platform

@@ -1,18 +1,37 @@
 #pragma once
 
+#include "platform/kiosk/KioskGuard.h"
 #include "platform/kiosk/KioskLock.h"
+#include "platform/kiosk/KioskWindowSystem.h"
 
+#include <QList>
+#include <QMutex>
 #include <QObject>
+#include <QPointer>
 
+#include <memory>
+#include <unordered_set>
+
+class QThread;
 class QWindow;
 
 namespace velmora::platform {
 
-// Full screen, stay on top and a keyboard grab for each top-level window as it is shown. Virtual
-// terminal switching and Wayland compositors are beyond what a client can lock.
-class X11KioskLock final : public QObject, public KioskLock {
+class KioskBackdrop;
+class X11Desktop;
+
+// The kiosk on X11, for every window of the client as it is shown: on top, full screen (a window
+// of one fixed size over a full-screen backdrop instead), out of the taskbar, and the keyboard held
+// by the window that carries the flow. A guard keeps all of it for the run, whatever the window
+// manager is asked by other programs. The guard runs on a thread of its own, so a busy GUI thread
+// (the exam page's web engine) does not hold it back; it sees the windows through a snapshot the
+// GUI thread keeps. Elsewhere (Wayland) only full screen and stay on top are asked.
+class X11KioskLock final : public QObject, public KioskLock, private KioskWindowSystem {
     Q_OBJECT
 public:
+    X11KioskLock();
+    ~X11KioskLock() override;
+
     void apply(PresentationOptions options) override;
     PresentationOptions applied() const override { return m_options; }
 
@@ -20,10 +39,37 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    void lockWindow(QWindow* window) const;
+    std::vector<Window> lockedWindows() override;
+    KioskWindowState state(KioskWindowId window) override;
+    bool grabKeyboard(KioskWindowId window) override;
+    void bringBack(KioskWindowId window, const KioskRepairs& repairs) override;
+
+    static bool isLockable(const QWindow* window);
+    void lockWindow(QWindow* window);
+    QWindow* flowWindow() const;
+    // What the guard's thread may know of the windows, taken on the GUI thread.
+    void takeSnapshot();
+    void startGuard();
+    // The backdrop goes with the last window it stands behind, so the client can still quit when
+    // its last window closes.
+    void closeBackdropWhenAlone();
 
     PresentationOptions m_options;
     bool m_installed = false;
+    std::unique_ptr<X11Desktop> m_desktop;
+    std::unique_ptr<KioskBackdrop> m_backdrop;
+    std::unique_ptr<QThread> m_guardThread;
+    KioskGuard* m_guard = nullptr;  // lives on the guard's thread
+
+    struct Snapshot {
+        std::vector<Window> locked;
+        std::unordered_set<uint32_t> ours;
+        bool popupOpen = false;
+    };
+    mutable QMutex m_snapshotMutex;
+    Snapshot m_snapshot;
+    // The locked windows in the order they were shown; the last one still shown carries the flow.
+    QList<QPointer<QWindow>> m_shown;
 };
 
 }  // namespace velmora::platform

@@ -1,0 +1,240 @@
+#include "platform/kiosk/X11Desktop.h"
+
+#include <QGuiApplication>
+#include <QWindow>
+#include <QtGui/qguiapplication_platform.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+#include <optional>
+#include <vector>
+
+namespace velmora::platform {
+
+namespace {
+
+struct FreeDeleter {
+    void operator()(void* pointer) const { std::free(pointer); }
+};
+template <typename T>
+using Reply = std::unique_ptr<T, FreeDeleter>;
+using PropertyReply = Reply<xcb_get_property_reply_t>;
+
+// Errors (a window gone meanwhile) are dropped here instead of reaching Qt's event queue.
+template <typename T, typename Cookie, typename ReplyFunction>
+Reply<T> take(xcb_connection_t* connection, ReplyFunction replyFunction, Cookie cookie)
+{
+    xcb_generic_error_t* error = nullptr;
+    Reply<T> reply(replyFunction(connection, cookie, &error));
+    std::free(error);
+    return reply;
+}
+
+PropertyReply takeProperty(xcb_connection_t* connection, xcb_get_property_cookie_t cookie)
+{
+    return take<xcb_get_property_reply_t>(connection, xcb_get_property_reply, cookie);
+}
+
+std::vector<uint32_t> values32(const PropertyReply& reply)
+{
+    if (!reply || reply->type == XCB_ATOM_NONE || reply->format != 32)
+        return {};
+    const auto* data = static_cast<const uint32_t*>(xcb_get_property_value(reply.get()));
+    return std::vector<uint32_t>(data, data + xcb_get_property_value_length(reply.get()) / 4);
+}
+
+std::optional<uint32_t> first32(const PropertyReply& reply)
+{
+    const std::vector<uint32_t> values = values32(reply);
+    if (values.empty())
+        return std::nullopt;
+    return values.front();
+}
+
+bool contains(const std::vector<uint32_t>& values, uint32_t value)
+{
+    return std::find(values.begin(), values.end(), value) != values.end();
+}
+
+constexpr uint32_t kAllDesktops = 0xFFFFFFFF;
+constexpr uint32_t kIconicState = 3;
+// Requests sent as a pager would: window managers follow them without focus-stealing checks.
+constexpr uint32_t kSourcePager = 2;
+constexpr uint32_t kStateAdd = 1;
+
+xcb_get_property_cookie_t property(xcb_connection_t* connection, xcb_window_t window, xcb_atom_t name,
+                                   xcb_atom_t type, uint32_t length)
+{
+    return xcb_get_property(connection, 0, window, name, type, 0, length);
+}
+
+}  // namespace
+
+std::unique_ptr<X11Desktop> X11Desktop::open()
+{
+    if (!qGuiApp || QGuiApplication::platformName() != QLatin1String("xcb"))
+        return nullptr;
+    auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
+    xcb_connection_t* connection = x11 ? x11->connection() : nullptr;
+    if (!connection || xcb_connection_has_error(connection))
+        return nullptr;
+    const xcb_screen_iterator_t screen = xcb_setup_roots_iterator(xcb_get_setup(connection));
+    if (!screen.rem)
+        return nullptr;
+
+    const char* const names[] = {"WM_STATE", "WM_TRANSIENT_FOR", "_NET_WM_STATE", "_NET_WM_STATE_HIDDEN",
+                                 "_NET_WM_STATE_FULLSCREEN", "_NET_WM_STATE_ABOVE", "_NET_WM_STATE_SKIP_TASKBAR",
+                                 "_NET_WM_STATE_SKIP_PAGER", "_NET_WM_DESKTOP", "_NET_CURRENT_DESKTOP",
+                                 "_NET_SHOWING_DESKTOP", "_NET_CLIENT_LIST_STACKING", "_NET_ACTIVE_WINDOW",
+                                 "_NET_SUPPORTING_WM_CHECK", "_NET_RESTACK_WINDOW"};
+    constexpr int kCount = sizeof names / sizeof names[0];
+    static_assert(kCount * sizeof(xcb_atom_t) == sizeof(Atoms));
+    xcb_intern_atom_cookie_t cookies[kCount];
+    for (int i = 0; i < kCount; ++i)
+        cookies[i] = xcb_intern_atom(connection, 0, static_cast<uint16_t>(std::strlen(names[i])), names[i]);
+    xcb_atom_t found[kCount];
+    for (int i = 0; i < kCount; ++i) {
+        const auto reply = take<xcb_intern_atom_reply_t>(connection, xcb_intern_atom_reply, cookies[i]);
+        if (!reply)
+            return nullptr;
+        found[i] = reply->atom;
+    }
+    Atoms atoms;
+    std::memcpy(&atoms, found, sizeof atoms);
+    return std::unique_ptr<X11Desktop>(new X11Desktop(connection, screen.data->root, atoms));
+}
+
+std::unordered_set<xcb_window_t> X11Desktop::clientWindows()
+{
+    std::unordered_set<xcb_window_t> windows;
+    for (const QWindow* window : QGuiApplication::allWindows()) {
+        if (window->handle() && window->isVisible() && !window->flags().testFlag(Qt::WindowDoesNotAcceptFocus))
+            windows.insert(static_cast<xcb_window_t>(window->winId()));
+    }
+    return windows;
+}
+
+X11Desktop::X11Desktop(xcb_connection_t* connection, xcb_window_t root, const Atoms& atoms)
+    : m_connection(connection), m_root(root), m_atoms(atoms)
+{
+}
+
+KioskWindowState X11Desktop::state(xcb_window_t window, const std::unordered_set<xcb_window_t>& ours) const
+{
+    xcb_connection_t* c = m_connection;
+    const Atoms& a = m_atoms;
+    // Every request goes out before the first answer is awaited: one round trip.
+    const auto attributesCookie = xcb_get_window_attributes(c, window);
+    const auto netStateCookie = property(c, window, a.netWmState, XCB_ATOM_ATOM, 64);
+    const auto desktopCookie = property(c, window, a.netWmDesktop, XCB_ATOM_CARDINAL, 1);
+    const auto wmStateCookie = property(c, window, a.wmState, a.wmState, 1);
+    const auto currentCookie = property(c, m_root, a.currentDesktop, XCB_ATOM_CARDINAL, 1);
+    const auto showingCookie = property(c, m_root, a.showingDesktop, XCB_ATOM_CARDINAL, 1);
+    const auto stackingCookie = property(c, m_root, a.stacking, XCB_ATOM_WINDOW, 1u << 16);
+    const auto activeCookie = property(c, m_root, a.activeWindow, XCB_ATOM_WINDOW, 1);
+    const auto checkCookie = property(c, m_root, a.supportingWmCheck, XCB_ATOM_WINDOW, 1);
+
+    const auto attributes = take<xcb_get_window_attributes_reply_t>(c, xcb_get_window_attributes_reply, attributesCookie);
+    const std::vector<uint32_t> netState = values32(takeProperty(c, netStateCookie));
+    const std::optional<uint32_t> desktop = first32(takeProperty(c, desktopCookie));
+    const std::optional<uint32_t> wmState = first32(takeProperty(c, wmStateCookie));
+    const std::optional<uint32_t> current = first32(takeProperty(c, currentCookie));
+    const std::optional<uint32_t> showing = first32(takeProperty(c, showingCookie));
+    const std::vector<uint32_t> stacking = values32(takeProperty(c, stackingCookie));
+    const std::optional<uint32_t> active = first32(takeProperty(c, activeCookie));
+    const std::optional<uint32_t> check = first32(takeProperty(c, checkCookie));
+
+    KioskWindowState s;
+    s.managed = check.value_or(XCB_WINDOW_NONE) != XCB_WINDOW_NONE;
+    s.viewable = attributes && attributes->map_state == XCB_MAP_STATE_VIEWABLE;
+    s.minimised = contains(netState, a.hidden) || wmState == kIconicState;
+    s.fullScreen = contains(netState, a.fullScreen);
+    s.above = contains(netState, a.above);
+    s.skipsTaskbar = contains(netState, a.skipTaskbar);
+    s.onOtherDesktop = desktop && current && *desktop != kAllDesktops && *desktop != *current;
+    s.desktopShown = showing.value_or(0) == 1;
+    s.active = active && (*active == window || ours.contains(*active));
+
+    // Windows of other programs stacked above this one, of which any one shown covers it.
+    const auto self = std::find(stacking.begin(), stacking.end(), window);
+    if (self == stacking.end())
+        return s;
+    struct Above {
+        xcb_get_window_attributes_cookie_t attributes;
+        xcb_get_property_cookie_t netState;
+    };
+    std::vector<Above> above;
+    for (auto it = self + 1; it != stacking.end(); ++it) {
+        if (!ours.contains(*it))
+            above.push_back({xcb_get_window_attributes(c, *it), property(c, *it, a.netWmState, XCB_ATOM_ATOM, 64)});
+    }
+    for (const Above& other : above) {
+        const auto otherAttributes =
+            take<xcb_get_window_attributes_reply_t>(c, xcb_get_window_attributes_reply, other.attributes);
+        const std::vector<uint32_t> otherState = values32(takeProperty(c, other.netState));
+        if (otherAttributes && otherAttributes->map_state == XCB_MAP_STATE_VIEWABLE && !contains(otherState, a.hidden))
+            s.covered = true;
+    }
+    return s;
+}
+
+bool X11Desktop::grabKeyboard(xcb_window_t window) const
+{
+    const auto reply = take<xcb_grab_keyboard_reply_t>(
+        m_connection, xcb_grab_keyboard_reply,
+        xcb_grab_keyboard(m_connection, 1, window, XCB_CURRENT_TIME, XCB_GRAB_MODE_ASYNC, XCB_GRAB_MODE_ASYNC));
+    return reply && reply->status == XCB_GRAB_STATUS_SUCCESS;
+}
+
+void X11Desktop::sendToRoot(xcb_window_t window, xcb_atom_t type, uint32_t d0, uint32_t d1, uint32_t d2,
+                            uint32_t d3) const
+{
+    xcb_client_message_event_t event{};
+    event.response_type = XCB_CLIENT_MESSAGE;
+    event.format = 32;
+    event.window = window;
+    event.type = type;
+    event.data.data32[0] = d0;
+    event.data.data32[1] = d1;
+    event.data.data32[2] = d2;
+    event.data.data32[3] = d3;
+    xcb_send_event(m_connection, 0, m_root, XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
+                   reinterpret_cast<const char*>(&event));
+}
+
+void X11Desktop::bringBack(xcb_window_t window, const KioskRepairs& repairs) const
+{
+    const Atoms& a = m_atoms;
+    if (repairs.leaveShownDesktop)
+        sendToRoot(m_root, a.showingDesktop, 0);
+    if (repairs.toCurrentDesktop) {
+        const std::optional<uint32_t> current = first32(
+            takeProperty(m_connection, property(m_connection, m_root, a.currentDesktop, XCB_ATOM_CARDINAL, 1)));
+        if (current)
+            sendToRoot(window, a.netWmDesktop, *current, kSourcePager);
+    }
+    // A minimised window is mapped again, as its own program would restore it.
+    if (repairs.unminimise)
+        xcb_map_window(m_connection, window);
+    if (repairs.fullScreen)
+        sendToRoot(window, a.netWmState, kStateAdd, a.fullScreen, 0, kSourcePager);
+    if (repairs.above)
+        sendToRoot(window, a.netWmState, kStateAdd, a.above, 0, kSourcePager);
+    if (repairs.skipTaskbar)
+        sendToRoot(window, a.netWmState, kStateAdd, a.skipTaskbar, a.skipPager, kSourcePager);
+    if (repairs.activate) {
+        sendToRoot(window, a.activeWindow, kSourcePager, XCB_CURRENT_TIME, 0);
+        sendToRoot(window, a.restack, kSourcePager, XCB_WINDOW_NONE, XCB_STACK_MODE_ABOVE);
+    }
+    xcb_flush(m_connection);
+}
+
+void X11Desktop::setTransientFor(xcb_window_t window, xcb_window_t parent) const
+{
+    xcb_change_property(m_connection, XCB_PROP_MODE_REPLACE, window, m_atoms.wmTransientFor, XCB_ATOM_WINDOW, 32, 1,
+                        &parent);
+    xcb_flush(m_connection);
+}
+
+}  // namespace velmora::platform

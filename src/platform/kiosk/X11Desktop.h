@@ -1,0 +1,47 @@
+#pragma once
+
+#include "platform/kiosk/KioskWindowSystem.h"
+
+#include <xcb/xcb.h>
+
+#include <memory>
+#include <unordered_set>
+
+namespace velmora::platform {
+
+// The window manager's view of the client's windows, and requests to it (EWMH), over Qt's own X
+// connection: a keyboard grab must be made on the connection whose windows receive the keys.
+// Its requests are safe from any thread (xcb is); clientWindows() reads Qt windows: GUI thread only.
+class X11Desktop {
+public:
+    // Null when the client does not run on X11.
+    static std::unique_ptr<X11Desktop> open();
+    // The client's shown windows that can hold the focus: what counts as the client itself.
+    static std::unordered_set<xcb_window_t> clientWindows();
+
+    // `ours` are the client's windows that count as itself: above the window they do not cover it,
+    // active they keep it active.
+    KioskWindowState state(xcb_window_t window, const std::unordered_set<xcb_window_t>& ours) const;
+    // Grabs the keyboard for the window; keys still reach whichever window of the client has the
+    // focus, so its fields can be typed in.
+    bool grabKeyboard(xcb_window_t window) const;
+    void bringBack(xcb_window_t window, const KioskRepairs& repairs) const;
+    // Makes the window a transient of the other before it is mapped (it stacks above it).
+    void setTransientFor(xcb_window_t window, xcb_window_t parent) const;
+
+    struct Atoms {
+        xcb_atom_t wmState, wmTransientFor, netWmState, hidden, fullScreen, above, skipTaskbar, skipPager,
+            netWmDesktop, currentDesktop, showingDesktop, stacking, activeWindow, supportingWmCheck, restack;
+    };
+
+private:
+    X11Desktop(xcb_connection_t* connection, xcb_window_t root, const Atoms& atoms);
+    void sendToRoot(xcb_window_t window, xcb_atom_t type, uint32_t d0, uint32_t d1 = 0, uint32_t d2 = 0,
+                    uint32_t d3 = 0) const;
+
+    xcb_connection_t* m_connection;
+    xcb_window_t m_root;
+    Atoms m_atoms;
+};
+
+}  // namespace velmora::platform
