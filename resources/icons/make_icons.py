@@ -84,6 +84,8 @@ ICONS = {
     # Microphone mute button of the device tests.
     "checkMic": svg(microphone(GREY)),
     "checkMicDisabled": svg(microphone(GREY) + slash(RED)),
+    # Close control of the exam window's header.
+    "window_close": svg(cross(GREY)),
     # Shown where the invigilator's video is off.
     "videooff": svg(
         '<rect width="64" height="64" rx="8" fill="#F2F3F5"/>'

@@ -5,6 +5,7 @@
 #include "exam/InterviewViewControllerDelegate.h"
 #include "runtime/NotificationCenter.h"
 #include "widgets/BaseWindowController.h"
+#include "widgets/ThreeStateButton.h"
 #include "widgets/prompts/PromptDelegates.h"
 #include "widgets/prompts/PromptSheet.h"
 
@@ -53,6 +54,8 @@ public:
     void setWebViewFactory(ExamWebViewFactory* factory) { m_webViewFactory = factory; }
     // The exit sheet on screen, if any.
     PromptSheet* exitSheet() const { return m_exitSheet; }
+    // The close control at the top right of the page's header; absent until the page is in.
+    ThreeStateButton* closeControl() const { return m_closeControl; }
 
     // A close attempt: always refused; shows the exit sheet unless one is up.
     bool windowShouldClose();
@@ -117,6 +120,7 @@ private:
     std::optional<quint32> m_assertion;
     QPointer<InterviewViewController> m_interviewVC;
     QPointer<PromptSheet> m_exitSheet;
+    QPointer<ThreeStateButton> m_closeControl;
     QPointer<PromptSheet> m_pop2VC;
     QPointer<PromptSheet> m_pop3VC;
     ObserverToken m_popTipObserver;

@@ -39,9 +39,11 @@ QString userDefault(const char* key)
     return SystemCacheTools::getUserDefaultInforByKey(QString::fromLatin1(key)).toString();
 }
 
+// The header shows texts from the server and the login: never as markup.
 QLabel* headerLabel(QWidget* parent, int pixelSize, const char* color)
 {
     auto* label = new QLabel(parent);
+    label->setTextFormat(Qt::PlainText);
     label->setStyleSheet(QStringLiteral("font-size: %1px; color: %2;").arg(pixelSize).arg(QLatin1String(color)));
     return label;
 }
@@ -96,6 +98,7 @@ void InterviewViewController::buildLayout()
     header->addStretch();
     header->addWidget(m_splitTime);
     header->addWidget(m_serviceBtn);
+    m_headerEnd = header;
     m_splitView->hide();
     layout->addWidget(m_splitView);
 
@@ -152,7 +155,6 @@ void InterviewViewController::viewDidLoad()
     m_serviceBtn->setBackgroundHoverColor(QColor(0, 0, 0, 26));
     m_serviceBtn->setBackgroundSelectedColor(QColor(0, 0, 0, 77));
     m_serviceBtn->setBackgroundHighlightColor(QColor(0, 0, 0, 77));
-    m_serviceBtn->setVisible(info.enableHelp != QLatin1String("0"));
     m_observers.push_back(NotificationCenter::defaultCenter().addObserver(
         QStringLiteral("user_recevied_message_interview"),
         [this](const Notification& notification) { user_recevied_message(notification); }, this));
@@ -188,6 +190,13 @@ void InterviewViewController::viewDidLoad()
     scheduler.after(100ms, this, [this] { showDjsPage(); });
     if (isOn(info.secondMonitor))
         m_room->showFourView();
+}
+
+void InterviewViewController::addHeaderControl(QWidget* control)
+{
+    m_headerEnd->addSpacing(8);
+    m_headerEnd->addWidget(control);
+    control->show();
 }
 
 void InterviewViewController::refreshClock()
@@ -252,9 +261,6 @@ ExamWebViewOptions InterviewViewController::webViewOptions()
 
 void InterviewViewController::showTimuWeb()
 {
-    // One exam page per run: a second entry leaves the loaded page alone.
-    if (m_webView)
-        return;
     if (m_preparedWebView && !m_webViewFactory) {
         m_webView = std::move(m_preparedWebView);
     } else {

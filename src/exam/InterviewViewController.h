@@ -11,6 +11,7 @@
 
 #include <memory>
 
+class QHBoxLayout;
 class QLabel;
 
 namespace velmora {
@@ -57,6 +58,8 @@ public:
     // Leave the audio/video room and end its engine.
     void reJoinRTC();
     void resizeView(float width, float height);
+    // Puts a control of the window at the right end of the page's header.
+    void addHeaderControl(QWidget* control);
 
     // ExamWebViewDelegate
     void didReceiveScriptMessage(const ScriptMessage& message) override;
@@ -72,6 +75,7 @@ public:
     QLabel* paperTitle() const { return m_paperTitle; }
     QLabel* splitTitle() const { return m_splitTitle; }
     QLabel* splitTime() const { return m_splitTime; }
+    ThreeStateButton* serviceBtn() const { return m_serviceBtn; }
     SettingDjsViewController* djsVC() const { return m_djsVC; }
     ExamWebView* webView() const { return m_webView.get(); }
     QUrl examUrl() const;
@@ -109,6 +113,7 @@ private:
     TaskHandle m_clock;
 
     QWidget* m_splitView = nullptr;
+    QHBoxLayout* m_headerEnd = nullptr;
     QLabel* m_splitTitle = nullptr;
     QLabel* m_splitTime = nullptr;
     QLabel* m_nameTitle = nullptr;

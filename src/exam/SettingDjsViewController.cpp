@@ -1,36 +1,18 @@
 #include "exam/SettingDjsViewController.h"
 
 #include "exam/ExamButtonStyle.h"
-#include "network/clock/ServerClock.h"
-#include "network/gateway/NetRequestClass.h"
-#include "runtime/JsonRead.h"
-#include "runtime/Scheduler.h"
 #include "support/logging/Log.h"
 #include "util/CountdownText.h"
-#include "util/UtilTools.h"
 #include "widgets/ThreeStateButton.h"
 
 #include <QCheckBox>
 #include <QHBoxLayout>
-#include <QJsonObject>
 #include <QLabel>
-#include <QPointer>
 #include <QVBoxLayout>
-
-#include <algorithm>
-#include <chrono>
 
 namespace velmora {
 
 namespace {
-
-using namespace std::chrono_literals;
-
-constexpr Duration kTick = 800ms;
-constexpr Duration kEntryDelay = 300ms;
-// A failed request is made again after 1 s, then 2, 4, … up to 30 s between attempts.
-constexpr Duration kFirstRetry = 1s;
-constexpr Duration kLongestRetry = 30s;
 
 QLabel* addBox(QHBoxLayout* row, const QString& unit, QWidget** box)
 {
@@ -61,8 +43,14 @@ QLabel* addBox(QHBoxLayout* row, const QString& unit, QWidget** box)
 
 }  // namespace
 
-SettingDjsViewController::SettingDjsViewController(QWidget* parent) : QWidget(parent)
+SettingDjsViewController::SettingDjsViewController(QWidget* parent)
+    : QWidget(parent), m_flow(new CountdownFlow(this))
 {
+    connect(m_flow, &CountdownFlow::remainingChanged, this, &SettingDjsViewController::settingValueByTimeChazhi);
+    connect(m_flow, &CountdownFlow::entered, this, [this] {
+        if (m_delegate)
+            m_delegate->nextIntoInterviewPage2();
+    });
     setAttribute(Qt::WA_StyledBackground);
     setStyleSheet(QStringLiteral("SettingDjsViewController { background: white; }"));
     auto* layout = new QVBoxLayout(this);
@@ -103,14 +91,12 @@ SettingDjsViewController::SettingDjsViewController(QWidget* parent) : QWidget(pa
     layout->addWidget(m_tip2View, 0, Qt::AlignCenter);
     layout->addStretch(3);
     m_dayView->hide();
+    m_agreeCheckBtn->hide();
+    m_lastBtn->hide();
+    m_nextBtn->hide();
 }
 
-SettingDjsViewController::~SettingDjsViewController()
-{
-    releaseTime();
-    m_retry.cancel();
-    m_entry.cancel();
-}
+SettingDjsViewController::~SettingDjsViewController() = default;
 
 void SettingDjsViewController::viewDidLoad()
 {
@@ -120,140 +106,8 @@ void SettingDjsViewController::viewDidLoad()
     styleExamButton(*m_lastBtn, QColor(29, 33, 41), QColor(242, 243, 245), std::nullopt, 4.5);
     styleExamButton(*m_nextBtn, QColor(255, 255, 255), QColor(22, 93, 255), std::nullopt, 4.5);
     m_nextBtn->setEnabled(false);
-    loadData();
-    m_confirmations = NotificationCenter::defaultCenter().addObserver(
-        QStringLiteral("djs_dianji_ok"), [this](const Notification&) { loadData(); }, this);
-}
-
-qint64 SettingDjsViewController::serverNow() const
-{
-    return m_serverNow ? m_serverNow() : ServerClock::shared().currentServerTime();
-}
-
-void SettingDjsViewController::loadData()
-{
-    if (m_entered)
-        return;
-    m_retry.cancel();
-    requestCountdown(&SettingDjsViewController::replyReceived, &SettingDjsViewController::transportFailed);
-}
-
-// Both the page load and the "next" button ask the same question; only what follows the answer differs.
-void SettingDjsViewController::requestCountdown(ReplyHandler onReply, FailureHandler onFailure)
-{
-    QPointer<SettingDjsViewController> self(this);
-    const QString paperId = m_paperModel ? m_paperModel->paperId : QString();
-    UtilTools::getTimestamp(
-        [self, paperId, onReply, onFailure](const QString& t) {
-            if (!self)
-                return;
-            const QString url = UtilTools::formatUrl(QString::fromLatin1(kCountdownPath),
-                                                     {{QStringLiteral("t"), t},
-                                                      {QStringLiteral("paperId"), paperId},
-                                                      {QStringLiteral("timeType"), QStringLiteral("1")}});
-            NetRequestClass::NetRequestGET(
-                url, QJsonValue(),
-                [self, onReply](const QJsonValue& reply) {
-                    if (self)
-                        (self.data()->*onReply)(reply);
-                },
-                nullptr,
-                [self, onFailure](const NetError&) {
-                    VLOG_INFO(QStringLiteral("failure1"));
-                    if (self && onFailure)
-                        (self.data()->*onFailure)();
-                },
-                false, QStringLiteral("正在查询.."), self.data());
-        },
-        this);
-}
-
-void SettingDjsViewController::transportFailed()
-{
-    if (m_entered)
-        return;
-    const Duration delay = std::min<Duration>(kFirstRetry * (1LL << std::min(m_failures, 5)), kLongestRetry);
-    ++m_failures;
-    m_retry = Scheduler::shared().after(delay, this, [this] { loadData(); });
-}
-
-void SettingDjsViewController::postAlert(const QString& content, const QString& num)
-{
-    NotificationCenter::defaultCenter().post(QStringLiteral("appdelegate_alertString"), {},
-                                             {{QStringLiteral("title"), QStringLiteral("提示")},
-                                              {QStringLiteral("content"), content},
-                                              {QStringLiteral("imageName"), QStringLiteral("tip_warn")},
-                                              {QStringLiteral("num"), num}});
-}
-
-// Late arrival and too many entries end the way in the same way whichever request got the answer.
-bool SettingDjsViewController::alertRefusal(qint64 code)
-{
-    switch (code) {
-    case 206:
-        postAlert(QStringLiteral("您已迟到无法参加考试，请联系工作人员处理后，重新登录"), QStringLiteral("2"));
-        return true;
-    case 201:
-        postAlert(QStringLiteral("您已超过最大入场次数，请联系工作人员处理后，重新登录"), QStringLiteral("2"));
-        return true;
-    default:
-        return false;
-    }
-}
-
-void SettingDjsViewController::replyReceived(const QJsonValue& reply)
-{
-    m_failures = 0;
-    if (m_entered)
-        return;
-    const QJsonObject object = reply.toObject();
-    const qint64 code = json::integerOr(object, QStringLiteral("code"));
-    if (alertRefusal(code))
-        return;
-    if (code != 200) {
-        postAlert(json::decimalTextOr(object, QStringLiteral("msg")), QStringLiteral("3"));
-        return;
-    }
-    const qint64 countdown =
-        json::integerOr(object.value(QStringLiteral("data")).toObject(), QStringLiteral("countdown"));
-    if (countdown <= 0) {
-        scheduleEntry();
-        return;
-    }
-    m_djsTime = countdown;
-    m_zsServerTime = serverNow();
-    starttimer1();
-}
-
-// One entry however many answers or ticks find the time up.
-void SettingDjsViewController::scheduleEntry()
-{
-    if (!m_entry.isActive())
-        m_entry = Scheduler::shared().after(kEntryDelay, this, [this] { hideAllAndIntoNextPage(); });
-}
-
-void SettingDjsViewController::starttimer1()
-{
-    if (m_ticker.isActive())
-        return;
-    m_ticker = Scheduler::shared().every(kTick, this, [this] { loopCheck1(); });
-}
-
-void SettingDjsViewController::releaseTime()
-{
-    m_ticker.cancel();
-    m_ticker = {};
-}
-
-void SettingDjsViewController::loopCheck1()
-{
-    const qint64 remaining = m_zsServerTime + m_djsTime - serverNow();
-    if (remaining > 0) {
-        settingValueByTimeChazhi(remaining);
-        return;
-    }
-    releaseTime();
-    scheduleEntry();
+    m_flow->setPaperId(m_paperModel ? m_paperModel->paperId : QString());
+    m_flow->start();
 }
 
 void SettingDjsViewController::settingValueByTimeChazhi(qint64 millis)
@@ -266,41 +120,6 @@ void SettingDjsViewController::settingValueByTimeChazhi(qint64 millis)
     m_hourLabel->setText(CountdownText::twoDigits(CountdownText::hours(millis)));
     m_minutesLabel->setText(CountdownText::twoDigits(CountdownText::minutes(millis)));
     m_secondsLabel->setText(CountdownText::twoDigits(CountdownText::seconds(millis)));
-}
-
-void SettingDjsViewController::hideAllAndIntoNextPage()
-{
-    if (m_entered)
-        return;
-    m_entered = true;
-    m_confirmations.reset();
-    releaseTime();
-    m_retry.cancel();
-    m_entry.cancel();
-    if (m_delegate)
-        m_delegate->nextIntoInterviewPage2();
-}
-
-void SettingDjsViewController::nextClick()
-{
-    if (m_entered)
-        return;
-    requestCountdown(&SettingDjsViewController::nextReplyReceived, nullptr);
-}
-
-void SettingDjsViewController::nextReplyReceived(const QJsonValue& reply)
-{
-    const QJsonObject object = reply.toObject();
-    const qint64 code = json::integerOr(object, QStringLiteral("code"));
-    if (alertRefusal(code))
-        return;
-    switch (code) {
-    case 200:
-        hideAllAndIntoNextPage();
-        return;
-    default:
-        postAlert(json::decimalTextOr(object, QStringLiteral("msg")), QStringLiteral("2"));
-    }
 }
 
 void SettingDjsViewController::lastClick()

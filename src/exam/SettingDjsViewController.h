@@ -1,9 +1,8 @@
 #pragma once
 
+#include "exam/CountdownFlow.h"
 #include "models/ExamBaseModel.h"
 #include "models/ExamBasePapersModel.h"
-#include "runtime/NotificationCenter.h"
-#include "runtime/Task.h"
 
 #include <QWidget>
 
@@ -28,12 +27,12 @@ public:
     virtual void lastPageFromAgree() {}
 };
 
-// The page before the paper opens: asks the gateway how long until it opens, counts down in four
-// boxes on the server clock every 0.8 s and enters the exam page once when the time is up.
+// The page before the paper opens: shows in four boxes the time its flow counts down and tells the
+// exam page when the paper is open. The agree box and the two buttons are built but not shown:
+// waiting for the paper needs none of them, and entering early must not be offered.
 class SettingDjsViewController : public QWidget {
     Q_OBJECT
 public:
-    static constexpr const char* kCountdownPath = "examinee/web/examinee/exam/countdown";
     static constexpr qint64 kOneDayMs = 86400000;
     static constexpr int kDayHiddenOffset = -55;
     static constexpr int kDayShownOffset = -30;
@@ -45,16 +44,16 @@ public:
     void setPaperModel(std::shared_ptr<ExamBasePapersModel> paper) { m_paperModel = std::move(paper); }
     void setDelegate(SettingDjsViewControllerDelegate* delegate) { m_delegate = delegate; }
     // The server clock in ms; the shared server clock unless a test gives another.
-    void setServerNow(std::function<qint64()> now) { m_serverNow = std::move(now); }
+    void setServerNow(std::function<qint64()> now) { m_flow->setServerNow(std::move(now)); }
 
-    // Styles the page, asks for the countdown and observes "djs_dianji_ok". Once.
+    // Styles the page and starts the flow. Once.
     void viewDidLoad();
-    void loadData();
+    void loadData() { m_flow->loadData(); }
     // Shows a remaining time in the boxes.
     void settingValueByTimeChazhi(qint64 millis);
-    void releaseTime();
+    void releaseTime() { m_flow->releaseTime(); }
 
-    void nextClick();
+    void nextClick() { m_flow->nextClick(); }
     void lastClick();
     void checkBtnClick();
     void closeClick();
@@ -67,42 +66,19 @@ public:
     QString secondText() const;
     bool dayBoxShown() const { return m_dayShown; }
     int leftConstraint() const { return m_leftConstraint; }
-    bool tickerRunning() const { return m_ticker.isActive(); }
-    bool entered() const { return m_entered; }
+    bool tickerRunning() const { return m_flow->tickerRunning(); }
+    bool entered() const { return m_flow->hasEntered(); }
+    CountdownFlow& flow() const { return *m_flow; }
     ThreeStateButton* nextBtn() const { return m_nextBtn; }
     ThreeStateButton* lastBtn() const { return m_lastBtn; }
     QCheckBox* agreeCheckBtn() const { return m_agreeCheckBtn; }
 
 private:
-    using ReplyHandler = void (SettingDjsViewController::*)(const QJsonValue&);
-    using FailureHandler = void (SettingDjsViewController::*)();
-
-    void requestCountdown(ReplyHandler onReply, FailureHandler onFailure);
-    bool alertRefusal(qint64 code);
-    void replyReceived(const QJsonValue& reply);
-    void nextReplyReceived(const QJsonValue& reply);
-    void transportFailed();
-    void starttimer1();
-    void loopCheck1();
-    void scheduleEntry();
-    void hideAllAndIntoNextPage();
-    void postAlert(const QString& content, const QString& num);
-    qint64 serverNow() const;
-
     std::shared_ptr<ExamBaseModel> m_examModel;
     std::shared_ptr<ExamBasePapersModel> m_paperModel;
     SettingDjsViewControllerDelegate* m_delegate = nullptr;
-    std::function<qint64()> m_serverNow;
-
-    qint64 m_djsTime = 0;
-    qint64 m_zsServerTime = 0;
-    TaskHandle m_ticker;
-    TaskHandle m_retry;
-    TaskHandle m_entry;
-    int m_failures = 0;
+    CountdownFlow* m_flow;
     bool m_loaded = false;
-    bool m_entered = false;
-    ObserverToken m_confirmations;
 
     bool m_dayShown = false;
     int m_leftConstraint = kDayHiddenOffset;

@@ -74,6 +74,7 @@ void LoginFaceCheckViewController::build()
     m_backView->setStyleSheet(QStringLiteral("#backView { border: 1px solid rgba(29,33,41,0.05); border-radius: 22px; }"));
 
     m_titleLabel = label(this, QRect(40, 20, kWidth - 80, 44), 20);
+    m_titleLabel->setTextFormat(Qt::PlainText);  // the server's exam title, shown as written
     m_titleLabel->setStyleSheet(QStringLiteral("color: rgb(29,33,41); font-weight: bold;"));
 
     auto* formalCaption = label(this, QRect(40, 96, kWidth - 80, 22), 14);

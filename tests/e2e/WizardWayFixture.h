@@ -24,6 +24,7 @@
 #include "platform/devices/LinuxDeviceManager.h"
 #include "platform/displaysleep/FakeDisplaySleep.h"
 #include "widgets/VideoFrameView.h"
+#include "widgets/prompts/PopWindowController2.h"
 
 #include <QCheckBox>
 #include <QJsonObject>
@@ -233,7 +234,22 @@ protected:
         ASSERT_TRUE(waitUntil([&] { return page->djsVC()->secondText() != QLatin1String("00"); }, 3s))
             << "a tick shows the time left";
         EXPECT_EQ(examScreen->geometry(), examScreen->screen()->geometry()) << "the exam window covers the screen";
+        EXPECT_FALSE(page->djsVC()->nextBtn()->isVisible()) << "no way into the exam before its time";
+        EXPECT_FALSE(page->djsVC()->agreeCheckBtn()->isVisible());
+        ThreeStateButton* closeControl = exam->closeControl();
+        ASSERT_NE(closeControl, nullptr);
+        EXPECT_TRUE(closeControl->isVisible());
         saveScreen(QStringLiteral("exam_1_countdown"));
+
+        // The header's close control: the exit sheet over the countdown; cancel keeps the exam.
+        click(closeControl);
+        ASSERT_TRUE(waitUntil([&] { return exam->exitSheet() && exam->exitSheet()->dialog()->isVisible(); }, 5s));
+        saveScreen(QStringLiteral("exam_1_exit_sheet"));
+        auto* sheet = qobject_cast<PopWindowController2*>(exam->exitSheet());
+        ASSERT_NE(sheet, nullptr);
+        sheet->cancelBtnClick();
+        EXPECT_TRUE(waitUntil([&] { return !exam->exitSheet(); }, 5s));
+        EXPECT_TRUE(examScreen->isVisible());
 
         ASSERT_TRUE(waitUntil([&] { return page->webView() != nullptr; }, kExamOpensIn + 5s)) << diagnostics();
         ExamWebView& view = *page->webView();
@@ -245,14 +261,12 @@ protected:
         saveScreen(QStringLiteral("exam_2_page"));
     }
 
-    // "forceover" from the stand-in's command sender, as an invigilator sends it: the page submits,
-    // the client says so and quits once the alert has counted down.
-    void forceTheSubmit()
+    // Sends a command file of the stand-in as an invigilator does; it reaches the examinee.
+    void sendCommand(const char* file)
     {
-        ExamWebView& view = *examWindow.window()->interviewVC()->webView();
         QString error;
         const auto command = standin::readCommandArgument(
-            QStringLiteral(VELMORA_SOURCE_DIR "/tools/standin/commands/forceover.json"), &error);
+            QStringLiteral(VELMORA_SOURCE_DIR "/tools/standin/commands/") + QLatin1String(file), &error);
         ASSERT_TRUE(command) << error.toStdString();
         standin::ControlClient sender;
         std::optional<QJsonObject> reply;
@@ -260,6 +274,15 @@ protected:
         sender.send(server->controlSocketPath(), *command);
         ASSERT_TRUE(waitUntil([&] { return reply.has_value(); }, 10s));
         ASSERT_EQ(reply->value(QStringLiteral("delivered")).toInt(), 1) << diagnostics();
+    }
+
+    // "reanswer" and at once "forceover" from the stand-in's command sender, as an invigilator sends
+    // them: the reloaded page submits, the client says so and quits once the alert has counted down.
+    void forceTheSubmit()
+    {
+        ExamWebView& view = *examWindow.window()->interviewVC()->webView();
+        ASSERT_NO_FATAL_FAILURE(sendCommand("reanswer.json"));
+        ASSERT_NO_FATAL_FAILURE(sendCommand("forceover.json"));
 
         ASSERT_TRUE(waitUntil([&] { return pageValue(view, QStringLiteral("sampleExam.state.forced")).toBool(); }, 10s))
             << diagnostics();

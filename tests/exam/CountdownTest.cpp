@@ -1,6 +1,8 @@
 #include "common/FakeGateway.h"
 #include "common/VirtualTime.h"
+#include "common/WidgetTesting.h"
 
+#include "exam/CountdownFlow.h"
 #include "exam/SettingDjsViewController.h"
 #include "network/clock/ServerClock.h"
 #include "network/gateway/NetRequestClass.h"
@@ -13,6 +15,9 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <functional>
+#include <string>
+#include <vector>
 
 namespace velmora {
 namespace {
@@ -30,6 +35,7 @@ public:
     int entries = 0;
 };
 
+// The countdown's flow, without a screen; entries counted as the exam page would see them.
 class Countdown : public ::testing::Test {
 protected:
     void SetUp() override
@@ -39,16 +45,19 @@ protected:
         config.signingSalt = QStringLiteral("salt");
         DeploymentConfig::setCurrent(config);
         NetRequestClass::setBackend(&gateway);
-        ServerClock::shared().synchronise(1'700'000'000'000);
+        ServerClock::shared().synchronise(kStart);
         alertsSeen = NotificationCenter::defaultCenter().addObserver(
             QStringLiteral("appdelegate_alertString"), [this](const Notification& n) { alerts << n.userInfo; });
-        auto paper = std::make_shared<ExamBasePapersModel>();
-        paper->paperId = QStringLiteral("2002");
-        page.setPaperModel(paper);
-        page.setDelegate(&delegate);
-        page.setServerNow([this] { return kStart + time.scheduler.now().count(); });
+        prepare(flow, entries);
     }
     void TearDown() override { NetRequestClass::setBackend(nullptr); }
+
+    void prepare(CountdownFlow& f, int& counter)
+    {
+        f.setPaperId(QStringLiteral("2002"));
+        f.setServerNow([this] { return kStart + time.scheduler.now().count(); });
+        QObject::connect(&f, &CountdownFlow::entered, [&counter] { ++counter; });
+    }
 
     void reply(const QByteArray& body)
     {
@@ -65,13 +74,266 @@ protected:
     static constexpr qint64 kStart = 1'700'000'000'000;
     test::VirtualTime time;
     test::FakeGateway gateway;
-    CountingDelegate delegate;
-    SettingDjsViewController page;
+    CountdownFlow flow;
+    int entries = 0;
+    std::vector<qint64> shown;
     QList<QVariantMap> alerts;
     ObserverToken alertsSeen;
 };
 
-TEST_F(Countdown, SplitsTheRemainingTimeIntoTheFourBoxes)
+TEST_F(Countdown, TicksOnTheServerClockAndEntersOnceWhenTimeIsUp)
+{
+    QObject::connect(&flow, &CountdownFlow::remainingChanged, [this](qint64 ms) { shown.push_back(ms); });
+    flow.start();
+    test::settle();
+    ASSERT_EQ(gateway.urls.size(), 1);
+    EXPECT_TRUE(gateway.urls.front().contains(QStringLiteral("examinee/web/examinee/exam/countdown")));
+    EXPECT_TRUE(gateway.urls.front().contains(QStringLiteral("paperId=2002")));
+    EXPECT_TRUE(gateway.urls.front().contains(QStringLiteral("timeType=1")));
+    reply(countdown(2 * kSecond + 500));
+    EXPECT_TRUE(flow.tickerRunning());
+
+    time.scheduler.advance(800ms);
+    EXPECT_EQ(shown, std::vector<qint64>{1700});
+    // A second reply while counting moves the base; no second ticker.
+    NotificationCenter::defaultCenter().post(QStringLiteral("djs_dianji_ok"));
+    reply(countdown(2 * kSecond));
+    time.scheduler.advance(2400ms);  // three ticks: 1.2, 0.4, then ≤ 0
+    EXPECT_EQ(shown, (std::vector<qint64>{1700, 1200, 400}));
+    EXPECT_FALSE(flow.tickerRunning());
+    EXPECT_EQ(entries, 0) << "the exam page is told 0.3 s after the last tick";
+    time.scheduler.advance(300ms);
+    EXPECT_EQ(entries, 1);
+}
+
+// However the countdown ends (a zero reply, the last tick, the next button's go-ahead), the exam page
+// is told once, whatever comes after: a reply to a request sent before the entry, a confirmation,
+// more time.
+TEST_F(Countdown, EntersOnceOnEveryPath)
+{
+    using Send = void (CountdownFlow::*)();
+    struct Way {
+        const char* what;
+        Send send;
+        qint64 countdownMs;
+        Duration until;  // from the answer to the entry
+    };
+    const Way ways[] = {
+        {"zero reply", &CountdownFlow::loadData, 0, 300ms},
+        {"last tick", &CountdownFlow::loadData, kSecond, 1600ms + 300ms},
+        {"next button", &CountdownFlow::nextClick, 50 * kSecond, 0ms},
+    };
+    struct Late {
+        const char* what;
+        Send send;
+        qint64 countdownMs;
+    };
+    const Late lates[] = {
+        {"next go-ahead", &CountdownFlow::nextClick, 50 * kSecond},
+        {"next go-ahead at zero", &CountdownFlow::nextClick, 0},
+        {"zero countdown", &CountdownFlow::loadData, 0},
+        {"running countdown", &CountdownFlow::loadData, 5 * kSecond},
+    };
+    for (const Way& way : ways) {
+        for (const Late& late : lates) {
+            SCOPED_TRACE(std::string(way.what) + " then " + late.what);
+            CountdownFlow waiting;
+            int told = 0;
+            prepare(waiting, told);
+            waiting.start();
+            test::settle();
+            gateway.cancelAll();
+            (waiting.*way.send)();
+            (waiting.*late.send)();
+            test::settle();
+            ASSERT_EQ(gateway.pendingCount(), 2);
+
+            gateway.answer(countdown(way.countdownMs));
+            test::settle();
+            time.scheduler.advance(way.until);
+            ASSERT_EQ(told, 1);
+            EXPECT_FALSE(waiting.tickerRunning());
+
+            gateway.answer(countdown(late.countdownMs));
+            test::settle();
+            NotificationCenter::defaultCenter().post(QStringLiteral("djs_dianji_ok"));
+            test::settle();
+            EXPECT_FALSE(gateway.hasPending()) << "nothing is asked after the entry";
+            time.scheduler.advance(10s);
+            EXPECT_EQ(told, 1);
+            EXPECT_FALSE(waiting.tickerRunning());
+        }
+    }
+}
+
+TEST_F(Countdown, RepliesThatRefuse)
+{
+    struct Row {
+        const char* body;
+        const char* content;
+        const char* num;
+        bool asksAgainOnConfirm;
+    };
+    const Row rows[] = {
+        {R"({"code":206,"msg":"x"})", "您已迟到无法参加考试，请联系工作人员处理后，重新登录", "2", false},
+        {R"({"code":201,"msg":"x"})", "您已超过最大入场次数，请联系工作人员处理后，重新登录", "2", false},
+        {R"({"code":500,"msg":"服务繁忙"})", "服务繁忙", "3", true},
+    };
+    for (const Row& row : rows) {
+        CountdownFlow refused;
+        int told = 0;
+        prepare(refused, told);
+        alerts.clear();
+        gateway.urls.clear();
+        refused.start();
+        reply(row.body);
+        ASSERT_EQ(alerts.size(), 1) << row.body;
+        EXPECT_EQ(alerts.front(), (QVariantMap{{"title", QStringLiteral("提示")},
+                                               {"content", QString::fromUtf8(row.content)},
+                                               {"imageName", QStringLiteral("tip_warn")},
+                                               {"num", QString::fromLatin1(row.num)}}))
+            << row.body;
+        EXPECT_FALSE(refused.tickerRunning());
+        time.scheduler.advance(60s);
+        test::settle();
+        EXPECT_EQ(gateway.urls.size(), 1) << row.body << ": the flow waits";
+        // Confirming an alert with num "3" posts "djs_dianji_ok"; the other alerts post nothing.
+        if (row.asksAgainOnConfirm) {
+            NotificationCenter::defaultCenter().post(QStringLiteral("djs_dianji_ok"));
+            test::settle();
+            EXPECT_EQ(gateway.urls.size(), 2) << row.body;
+        }
+        gateway.cancelAll();
+        EXPECT_EQ(told, 0);
+    }
+}
+
+TEST_F(Countdown, TransportFailuresRetryWithAGrowingPause)
+{
+    flow.start();
+    test::settle();
+    std::vector<qint64> gaps;
+    qint64 last = time.scheduler.now().count();
+    for (int attempt = 0; attempt < 7; ++attempt) {
+        ASSERT_EQ(gateway.pendingCount(), 1);
+        gateway.fail();
+        test::settle();
+        EXPECT_FALSE(gateway.hasPending()) << "no request at once";
+        while (!gateway.hasPending()) {
+            time.scheduler.advance(100ms);
+            test::settle();
+            ASSERT_LT(time.scheduler.now().count() - last, 60'000) << "the flow keeps retrying";
+        }
+        gaps.push_back(time.scheduler.now().count() - last);
+        last = time.scheduler.now().count();
+    }
+    EXPECT_EQ(gaps, (std::vector<qint64>{1000, 2000, 4000, 8000, 16000, 30000, 30000}));
+    reply(countdown(0));
+    time.scheduler.advance(300ms);
+    EXPECT_EQ(entries, 1);
+}
+
+TEST_F(Countdown, NextAsksAgainAndEntersOnlyOnAGoAhead)
+{
+    struct Row {
+        const char* body;  // nullptr: the transport fails
+        int entries;
+        const char* content;  // nullptr: no alert
+    };
+    const Row rows[] = {
+        {R"({"code":200,"msg":"success","data":{"countdown":50000}})", 1, nullptr},
+        {R"({"code":206,"msg":"x"})", 0, "您已迟到无法参加考试，请联系工作人员处理后，重新登录"},
+        {R"({"code":500,"msg":"服务繁忙"})", 0, "服务繁忙"},
+        {nullptr, 0, nullptr},
+    };
+    for (const Row& row : rows) {
+        CountdownFlow next;
+        int told = 0;
+        prepare(next, told);
+        alerts.clear();
+        next.nextClick();
+        test::settle();
+        ASSERT_EQ(gateway.pendingCount(), 1);
+        if (row.body)
+            gateway.answer(row.body);
+        else
+            gateway.fail();
+        test::settle();
+        EXPECT_EQ(told, row.entries) << (row.body ? row.body : "failure");
+        EXPECT_FALSE(next.tickerRunning());
+        if (row.content) {
+            ASSERT_EQ(alerts.size(), 1);
+            EXPECT_EQ(alerts.front().value("content").toString(), QString::fromUtf8(row.content));
+            EXPECT_EQ(alerts.front().value("num").toString(), QStringLiteral("2")) << "next's alerts never ask again";
+        } else {
+            EXPECT_TRUE(alerts.isEmpty());
+        }
+        time.scheduler.advance(60s);
+        test::settle();
+        EXPECT_FALSE(gateway.hasPending()) << "next does not retry";
+    }
+}
+
+// No exam waits years for its paper: such a countdown is a broken reply, asked again like a failed
+// request, and the sum with the server clock never overflows.
+TEST_F(Countdown, ACountdownBeyondAnyExamIsAFailedReply)
+{
+    struct Row {
+        const char* what;
+        QByteArray body;
+    };
+    const Row rows[] = {
+        {"2^63-1", R"({"code":200,"msg":"success","data":{"countdown":9223372036854775807}})"},
+        {"2^62", countdown(qint64(1) << 62)},
+        {"a year and two days", countdown(CountdownFlow::kLongestCountdownMs + kDay)},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        CountdownFlow waiting;
+        int told = 0;
+        prepare(waiting, told);
+        alerts.clear();
+        waiting.start();
+        reply(row.body);
+        time.scheduler.advance(1200ms);
+        test::settle();
+        EXPECT_EQ(told, 0);
+        EXPECT_FALSE(waiting.tickerRunning());
+        EXPECT_TRUE(alerts.isEmpty());
+        // Asked again after a pause; a sane answer then counts down.
+        ASSERT_TRUE(gateway.hasPending());
+        reply(countdown(2 * kSecond));
+        EXPECT_TRUE(waiting.tickerRunning());
+        time.scheduler.advance(2400ms + CountdownFlow::kEntryDelay);
+        EXPECT_EQ(told, 1);
+        gateway.cancelAll();
+    }
+    // The longest countdown taken still shows.
+    CountdownFlow longest;
+    int told = 0;
+    prepare(longest, told);
+    longest.start();
+    reply(countdown(CountdownFlow::kLongestCountdownMs));
+    EXPECT_TRUE(longest.tickerRunning());
+}
+
+// The page: what it shows of the flow, and whom it tells.
+class CountdownPage : public Countdown {
+protected:
+    void SetUp() override
+    {
+        Countdown::SetUp();
+        auto paper = std::make_shared<ExamBasePapersModel>();
+        paper->paperId = QStringLiteral("2002");
+        page.setPaperModel(paper);
+        page.setDelegate(&delegate);
+        page.setServerNow([this] { return kStart + time.scheduler.now().count(); });
+    }
+    CountingDelegate delegate;
+    SettingDjsViewController page;
+};
+
+TEST_F(CountdownPage, SplitsTheRemainingTimeIntoTheFourBoxes)
 {
     struct Row {
         qint64 ms;
@@ -100,165 +362,36 @@ TEST_F(Countdown, SplitsTheRemainingTimeIntoTheFourBoxes)
     }
 }
 
-TEST_F(Countdown, TicksOnTheServerClockAndEntersOnceWhenTimeIsUp)
+// Waiting for the paper needs no agree box and no buttons: only the count shows, also at 00:00:00
+// while the exam page is on its way.
+TEST_F(CountdownPage, OnlyTheCountIsShownAndTheExamPageIsToldOnce)
+{
+    page.resize(800, 600);
+    page.show();
+    page.viewDidLoad();
+    reply(countdown(kDay + kHour + 1500));
+    time.scheduler.advance(800ms);
+    EXPECT_TRUE(page.dayBoxShown());
+    EXPECT_EQ(page.hourText(), QStringLiteral("01"));
+    const QWidget* controls[] = {page.agreeCheckBtn(), page.lastBtn(), page.nextBtn()};
+    for (const QWidget* control : controls)
+        EXPECT_FALSE(control->isVisible()) << control->metaObject()->className();
+    EXPECT_TRUE(page.grab().toImage().save(test::screenshotPath(QStringLiteral("countdown_page.png"))));
+
+    NotificationCenter::defaultCenter().post(QStringLiteral("djs_dianji_ok"));
+    reply(countdown(0));
+    EXPECT_EQ(delegate.entries, 0);
+    time.scheduler.advance(300ms);
+    EXPECT_EQ(delegate.entries, 1);
+    EXPECT_TRUE(page.entered());
+    for (const QWidget* control : controls)
+        EXPECT_FALSE(control->isVisible()) << control->metaObject()->className();
+}
+
+TEST_F(CountdownPage, TheAgreeBoxOpensNext)
 {
     page.viewDidLoad();
     EXPECT_FALSE(page.nextBtn()->buttonEnabled()) << "next is closed until the box is ticked";
-    test::settle();
-    ASSERT_EQ(gateway.urls.size(), 1);
-    EXPECT_TRUE(gateway.urls.front().contains(QStringLiteral("examinee/web/examinee/exam/countdown")));
-    EXPECT_TRUE(gateway.urls.front().contains(QStringLiteral("paperId=2002")));
-    EXPECT_TRUE(gateway.urls.front().contains(QStringLiteral("timeType=1")));
-    reply(countdown(2 * kSecond + 500));
-    EXPECT_TRUE(page.tickerRunning());
-
-    time.scheduler.advance(800ms);
-    EXPECT_EQ(page.secondText(), QStringLiteral("01"));
-    // A second reply while counting moves the base; no second ticker.
-    NotificationCenter::defaultCenter().post(QStringLiteral("djs_dianji_ok"));
-    reply(countdown(2 * kSecond));
-    time.scheduler.advance(2400ms);  // three ticks: 1.2, 0.4, then ≤ 0
-    EXPECT_FALSE(page.tickerRunning());
-    EXPECT_EQ(delegate.entries, 0) << "the exam page is told 0.3 s after the last tick";
-    time.scheduler.advance(300ms);
-    EXPECT_EQ(delegate.entries, 1);
-
-    // Nothing reaches the exam page a second time: a late reply, a confirmation, next.
-    NotificationCenter::defaultCenter().post(QStringLiteral("djs_dianji_ok"));
-    page.nextClick();
-    test::settle();
-    while (gateway.hasPending())
-        gateway.answer(countdown(0));
-    time.scheduler.advance(10s);
-    EXPECT_EQ(delegate.entries, 1);
-}
-
-TEST_F(Countdown, OverlappingZeroRepliesEnterOnce)
-{
-    page.viewDidLoad();
-    NotificationCenter::defaultCenter().post(QStringLiteral("djs_dianji_ok"));
-    test::settle();
-    ASSERT_EQ(gateway.pendingCount(), 2);
-    gateway.answer(countdown(0));
-    gateway.answer(countdown(-5));
-    EXPECT_EQ(delegate.entries, 0);
-    time.scheduler.advance(300ms);
-    EXPECT_EQ(delegate.entries, 1);
-    EXPECT_FALSE(page.tickerRunning());
-    time.scheduler.advance(5s);
-    EXPECT_EQ(delegate.entries, 1);
-}
-
-TEST_F(Countdown, RepliesThatRefuse)
-{
-    struct Row {
-        const char* body;
-        const char* content;
-        const char* num;
-        bool asksAgainOnConfirm;
-    };
-    const Row rows[] = {
-        {R"({"code":206,"msg":"x"})", "您已迟到无法参加考试，请联系工作人员处理后，重新登录", "2", false},
-        {R"({"code":201,"msg":"x"})", "您已超过最大入场次数，请联系工作人员处理后，重新登录", "2", false},
-        {R"({"code":500,"msg":"服务繁忙"})", "服务繁忙", "3", true},
-    };
-    for (const Row& row : rows) {
-        SettingDjsViewController refused;
-        refused.setDelegate(&delegate);
-        alerts.clear();
-        gateway.urls.clear();
-        refused.viewDidLoad();
-        reply(row.body);
-        ASSERT_EQ(alerts.size(), 1) << row.body;
-        EXPECT_EQ(alerts.front(), (QVariantMap{{"title", QStringLiteral("提示")},
-                                               {"content", QString::fromUtf8(row.content)},
-                                               {"imageName", QStringLiteral("tip_warn")},
-                                               {"num", QString::fromLatin1(row.num)}}))
-            << row.body;
-        EXPECT_FALSE(refused.tickerRunning());
-        time.scheduler.advance(60s);
-        test::settle();
-        EXPECT_EQ(gateway.urls.size(), 1) << row.body << ": the page waits";
-        // Confirming an alert with num "3" posts "djs_dianji_ok"; the other alerts post nothing.
-        if (row.asksAgainOnConfirm) {
-            NotificationCenter::defaultCenter().post(QStringLiteral("djs_dianji_ok"));
-            test::settle();
-            EXPECT_EQ(gateway.urls.size(), 2) << row.body;
-        }
-        gateway.cancelAll();
-    }
-    EXPECT_EQ(delegate.entries, 0);
-}
-
-TEST_F(Countdown, TransportFailuresRetryWithAGrowingPause)
-{
-    page.viewDidLoad();
-    test::settle();
-    std::vector<qint64> gaps;
-    qint64 last = time.scheduler.now().count();
-    for (int attempt = 0; attempt < 7; ++attempt) {
-        ASSERT_EQ(gateway.pendingCount(), 1);
-        gateway.fail();
-        test::settle();
-        EXPECT_FALSE(gateway.hasPending()) << "no request at once";
-        while (!gateway.hasPending()) {
-            time.scheduler.advance(100ms);
-            test::settle();
-            ASSERT_LT(time.scheduler.now().count() - last, 60'000) << "the page keeps retrying";
-        }
-        gaps.push_back(time.scheduler.now().count() - last);
-        last = time.scheduler.now().count();
-    }
-    EXPECT_EQ(gaps, (std::vector<qint64>{1000, 2000, 4000, 8000, 16000, 30000, 30000}));
-    reply(countdown(0));
-    time.scheduler.advance(300ms);
-    EXPECT_EQ(delegate.entries, 1);
-}
-
-TEST_F(Countdown, NextAsksAgainAndEntersOnlyOnAGoAhead)
-{
-    struct Row {
-        const char* body;  // nullptr: the transport fails
-        int entries;
-        const char* content;  // nullptr: no alert
-    };
-    const Row rows[] = {
-        {R"({"code":200,"msg":"success","data":{"countdown":50000}})", 1, nullptr},
-        {R"({"code":206,"msg":"x"})", 0, "您已迟到无法参加考试，请联系工作人员处理后，重新登录"},
-        {R"({"code":500,"msg":"服务繁忙"})", 0, "服务繁忙"},
-        {nullptr, 0, nullptr},
-    };
-    for (const Row& row : rows) {
-        CountingDelegate told;
-        SettingDjsViewController next;
-        next.setDelegate(&told);
-        alerts.clear();
-        next.nextClick();
-        test::settle();
-        ASSERT_EQ(gateway.pendingCount(), 1);
-        if (row.body)
-            gateway.answer(row.body);
-        else
-            gateway.fail();
-        test::settle();
-        EXPECT_EQ(told.entries, row.entries) << (row.body ? row.body : "failure");
-        EXPECT_FALSE(next.tickerRunning());
-        if (row.content) {
-            ASSERT_EQ(alerts.size(), 1);
-            EXPECT_EQ(alerts.front().value("content").toString(), QString::fromUtf8(row.content));
-            EXPECT_EQ(alerts.front().value("num").toString(), QStringLiteral("2")) << "next's alerts never ask again";
-        } else {
-            EXPECT_TRUE(alerts.isEmpty());
-        }
-        time.scheduler.advance(60s);
-        test::settle();
-        EXPECT_FALSE(gateway.hasPending()) << "next does not retry";
-    }
-}
-
-TEST_F(Countdown, TheAgreeBoxOpensNext)
-{
-    page.viewDidLoad();
     page.agreeCheckBtn()->setChecked(true);
     EXPECT_TRUE(page.nextBtn()->buttonEnabled());
     page.agreeCheckBtn()->setChecked(false);

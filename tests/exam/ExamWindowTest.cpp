@@ -5,18 +5,22 @@
 #include "exam/ExitSheets.h"
 #include "exam/InterviewMainWindowController.h"
 #include "exam/InterviewViewController.h"
+#include "login/LoginFaceCheckViewController.h"
 #include "network/gateway/NetRequestClass.h"
 #include "network/messaging/ChannelCommand.h"
 #include "platform/displaysleep/FakeDisplaySleep.h"
 #include "runtime/DeploymentConfig.h"
 #include "runtime/NotificationCenter.h"
 #include "support/SystemCacheTools.h"
+#include "widgets/ThreeStateButton.h"
 #include "widgets/prompts/PopWindowController.h"
 #include "widgets/prompts/PopWindowController2.h"
 
 #include <QLabel>
 #include <QRegularExpression>
 #include <QTemporaryDir>
+
+#include "common/WidgetTesting.h"
 
 #include <gtest/gtest.h>
 
@@ -541,6 +545,136 @@ TEST_F(ExamWindow, ThePageCarriesOutTheBridgeAndTheInvigilatorsCommands)
     EXPECT_FALSE(page->secView()->isVisible());
     EXPECT_EQ(view.loads.size(), 2);
     EXPECT_EQ(view.loads.last(), view.loads.first());
+}
+
+TEST_F(ExamWindow, AForceSubmitDuringAReloadWaitsForTheReloadedPage)
+{
+    RecordingWebViewFactory views;
+    open(exam(QStringLiteral("0")));
+    InterviewViewController* page = controller->interviewVC();
+    page->setWebViewFactory(&views);
+    page->nextIntoInterviewPage2();
+    ASSERT_NE(views.made, nullptr);
+    RecordingWebView& view = *views.made;
+    view.delegate->didFinishNavigation();
+    auto post = [](const char* cmd) {
+        NotificationCenter::defaultCenter().post(QStringLiteral("user_recevied_message_interview"), command(cmd, "3"));
+    };
+
+    post("reanswer");
+    post("forceover");
+    EXPECT_TRUE(view.scripts.isEmpty()) << "the old document is going";
+    view.delegate->didFinishNavigation();
+    ASSERT_EQ(view.scripts.size(), 1) << "the reloaded page is told once it has loaded";
+    EXPECT_TRUE(view.scripts.front().startsWith(QStringLiteral("CallJsCCmd(")));
+    view.delegate->didFinishNavigation();
+    EXPECT_EQ(view.scripts.size(), 1) << "a later load does not submit again";
+
+    // A reload that fails keeps the submit for the load the refresh makes.
+    post("reanswer");
+    post("forceover");
+    view.delegate->didFailNavigation(QStringLiteral("refused"));
+    EXPECT_EQ(view.scripts.size(), 1);
+    page->timuRefeshClick();
+    view.delegate->didFinishNavigation();
+    EXPECT_EQ(view.scripts.size(), 2);
+}
+
+TEST_F(ExamWindow, ServerTextsShowAsPlainText)
+{
+    const QString examTitle = QStringLiteral("<b>期末</b><img src=\"x.png\">");
+    const QString userName = QStringLiteral("<font color=red>张三</font>");
+    const QString loginName = QStringLiteral("<i>zhangsan</i>");
+    const QString paperTitle = QStringLiteral("<b>模拟</b>卷");
+    SystemCacheTools::saveUserDefaultInforByValue(userName, QStringLiteral("userName"));
+    SystemCacheTools::saveUserDefaultInforByValue(loginName, QStringLiteral("velmora_phone3"));
+    auto model = exam(QStringLiteral("0"));
+    model->examInfoModel->exam_name = examTitle;
+    model->papersModel = {std::make_shared<ExamBasePapersModel>()};
+    open(model, false);
+    controller->paperModel->title = paperTitle;
+    time.scheduler.advance(InterviewMainWindowController::kSetUpDelay);
+    LoginFaceCheckViewController entry;
+    entry.setExamModel(model);
+    entry.viewDidLoad();
+
+    struct Row {
+        const char* what;
+        const QLabel* label;
+        QString shown;
+    };
+    auto* header = controller->interviewVC();
+    const Row rows[] = {
+        {"entry page exam title", entry.titleLabel(), examTitle},
+        {"header exam title", header->splitTitle(), examTitle},
+        {"header user name", header->nameTitle(), QStringLiteral("姓名：") + userName},
+        {"header login name", header->phoneitle(), QStringLiteral("账号：") + loginName},
+        {"header paper title", header->paperTitle(), QStringLiteral("试卷：") + paperTitle},
+    };
+    for (const Row& row : rows) {
+        ASSERT_NE(row.label, nullptr) << row.what;
+        EXPECT_EQ(row.label->text(), row.shown) << row.what;
+        EXPECT_FALSE(test::readsAsMarkup(*row.label)) << row.what << " draws the server's markup";
+    }
+}
+
+TEST_F(ExamWindow, TheServiceButtonShowsWhateverTheHelpSetting)
+{
+    for (const char* help : {"0", "1", ""}) {
+        auto model = exam(QStringLiteral("0"));
+        model->examInfoModel->enableHelp = QString::fromLatin1(help);
+        open(model);
+        ThreeStateButton* service = controller->interviewVC()->serviceBtn();
+        EXPECT_TRUE(service->isVisibleTo(controller->window())) << "enableHelp \"" << help << "\"";
+    }
+}
+
+// The window has no title bar in full screen: the header's close control is its close button, and
+// the exit sheet's table decides, for a locked exam as well.
+TEST_F(ExamWindow, TheHeaderCloseControlAsksAsTheWindowsCloseDoes)
+{
+    struct Row {
+        const char* lockScreen;
+        const char* text;
+    };
+    const Row rows[] = {
+        {"0", "您确定要退出考试吗！"},
+        {"1", "您是否确认退出系统，此操作将影响您模拟面试视频录制及模拟结果查看，谨慎操作"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.lockScreen);
+        host = RecordingHost{};
+        features.calls.clear();
+        open(exam(QString::fromLatin1(row.lockScreen)));
+        ThreeStateButton* control = controller->closeControl();
+        ASSERT_NE(control, nullptr);
+        EXPECT_TRUE(control->isVisibleTo(controller->window()));
+        // At the top right of the header, above the page's body.
+        const QRect inWindow(control->mapTo(controller->window(), QPoint()), control->size());
+        EXPECT_GT(inWindow.center().x(), controller->window()->width() * 3 / 4);
+        EXPECT_LT(inWindow.bottom(), controller->interviewVC()->threeView()->mapTo(controller->window(), QPoint()).y());
+
+        test::clickCentre(control);
+        time.scheduler.advance(0ms);
+        ASSERT_NE(twoButtonSheet(), nullptr);
+        QPointer<PromptSheet> sheet = controller->exitSheet();
+        EXPECT_EQ(sheet->num(), 22);
+        QStringList texts;
+        for (const QLabel* label : sheet->dialog()->findChildren<QLabel*>())
+            texts << label->text();
+        EXPECT_TRUE(texts.contains(QString::fromUtf8(row.text))) << texts.join(' ').toStdString();
+        test::clickCentre(control);
+        time.scheduler.advance(0ms);
+        EXPECT_EQ(controller->exitSheet(), sheet.data());
+        EXPECT_EQ(controller->findChildren<PopWindowController2*>().size(), 1) << "one sheet however often it is pressed";
+        EXPECT_EQ(host.terminations, 0);
+
+        twoButtonSheet()->submitBtnClick();
+        time.scheduler.advance(500ms);
+        EXPECT_EQ(features.calls.filter(QStringLiteral("reJoinRTC")).size(), 1);
+        EXPECT_EQ(host.terminations, 1);
+        EXPECT_FALSE(host.relaunch);
+    }
 }
 
 }  // namespace
