@@ -557,8 +557,12 @@ TEST_F(ExamWindow, AForceSubmitDuringAReloadWaitsForTheReloadedPage)
     ASSERT_NE(views.made, nullptr);
     RecordingWebView& view = *views.made;
     view.delegate->didFinishNavigation();
+    // As the dispatcher hands them out, read once.
     auto post = [](const char* cmd) {
-        NotificationCenter::defaultCenter().post(QStringLiteral("user_recevied_message_interview"), command(cmd, "3"));
+        const auto parsed = ChannelCommand::fromText(command(cmd, "3"));
+        ASSERT_TRUE(parsed);
+        NotificationCenter::defaultCenter().post(QStringLiteral("user_recevied_message_interview"),
+                                                 QVariant::fromValue(*parsed));
     };
 
     post("reanswer");
