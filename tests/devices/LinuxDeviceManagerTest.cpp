@@ -13,6 +13,7 @@
 #include <QRegularExpression>
 #include <QThread>
 #include <gtest/gtest.h>
+#include <private/qobject_p.h>
 #include <private/qthread_p.h>
 
 #include <algorithm>
@@ -41,7 +42,7 @@ double peakOf(const QByteArray& raw)
 // Events posted to `receiver` that its thread has not delivered yet (Qt keeps no public count).
 qsizetype undelivered(QObject* receiver)
 {
-    QThreadData* data = QThreadData::get2(receiver->thread());
+    QThreadData* data = QObjectPrivate::get(receiver)->threadData.loadRelaxed();
     const QMutexLocker lock(&data->postEventList.mutex);
     return std::count_if(data->postEventList.cbegin(), data->postEventList.cend(),
                          [receiver](const QPostEvent& posted) { return posted.receiver == receiver && posted.event; });
