@@ -101,6 +101,9 @@ BENCHMARK(BM_DefaultFullFrameCascade)->Unit(benchmark::kMillisecond)->UseRealTim
 
 int main(int argc, char** argv)
 {
+    // No screen is needed: without a choice made, none is looked for.
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
     QGuiApplication app(argc, argv);
     cv::setNumThreads(1);  // one thread, as the figures are given
     benchmark::Initialize(&argc, argv);

@@ -6,12 +6,17 @@
 #include "widgets/VideoFrameView.h"
 
 #include <QCoreApplication>
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QMutexLocker>
 #include <QRegularExpression>
 #include <QThread>
 #include <gtest/gtest.h>
+#include <private/qobject_p.h>
+#include <private/qthread_p.h>
 
+#include <algorithm>
 #include <cmath>
 
 namespace velmora::platform {
@@ -32,6 +37,15 @@ double peakOf(const QByteArray& raw)
         loudest = std::max(loudest, std::abs(static_cast<int>(sample)));
     }
     return loudest / 32768.0;
+}
+
+// Events posted to `receiver` that its thread has not delivered yet (Qt keeps no public count).
+qsizetype undelivered(QObject* receiver)
+{
+    QThreadData* data = QObjectPrivate::get(receiver)->threadData.loadRelaxed();
+    const QMutexLocker lock(&data->postEventList.mutex);
+    return std::count_if(data->postEventList.cbegin(), data->postEventList.cend(),
+                         [receiver](const QPostEvent& posted) { return posted.receiver == receiver && posted.event; });
 }
 
 QByteArray sine(double seconds, double amplitude)
@@ -246,8 +260,11 @@ TEST_F(LinuxDeviceManagerTest, NothingIsReportedAfterAStopEvenWhatWasUnderWay)
     SignalRecord<int> levels(&manager, &DeviceManager::microphoneTestLevel);
     manager.startMicrophoneTest(10, false);
     ASSERT_TRUE(waitUntil([&] { return levels.size() >= 5; }, 10s));
-    // The main thread is kept busy so that reports pile up on their way to it; the stop must drop them.
-    QThread::msleep(200);
+    // The main thread is kept busy until reports pile up on their way to it; the stop must drop them.
+    const QDeadlineTimer deadline(10s);
+    while (undelivered(&manager) < 3 && !deadline.hasExpired())
+        QThread::msleep(1);
+    ASSERT_GE(undelivered(&manager), 3) << "no reports came while the main thread was busy";
     manager.stopMicrophoneTest();
     const qsizetype atStop = levels.size();
     // The listing is answered after the media thread has ended the test.

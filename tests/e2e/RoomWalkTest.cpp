@@ -207,7 +207,10 @@ protected:
                                   QStringLiteral("--seconds"), QStringLiteral("12")});
         if (HasFatalFailure())
             return;
-        waitUntil([] { return false; }, 3s);
+        // The tool says when it has entered the room and publishes.
+        QByteArray said;
+        ASSERT_TRUE(waitUntil([&] { return (said += linked.readAll()).contains("entered room"); }, 30s))
+            << said.toStdString();
         QString error;
         const auto request = standin::buildCommandFrame(QJsonObject{{"cmd", "linkmic"}, {"params", "900"}},
                                                         scenario.invigilatorId, &error);
@@ -227,7 +230,7 @@ protected:
         EXPECT_GT(colours(onScreen), 4) << "the test pattern bars on screen";
         ASSERT_TRUE(waitUntil([&] { return linked.state() == QProcess::NotRunning; }, 30s));
         EXPECT_TRUE(waitUntil([&] { return sent(frames, QStringLiteral("p2p"), QStringLiteral("linkeoff")); }, 10s))
-            << QString::fromUtf8(linked.readAll()).toStdString();
+            << QString::fromUtf8(said + linked.readAll()).toStdString();
     }
 
     // The wizard's hand-over of the joined mock paper, to an exam window with the client's features.

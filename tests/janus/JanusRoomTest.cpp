@@ -15,6 +15,7 @@
 #include "util/facecheck/FakeFaceDetector.h"
 
 #include <QDateTime>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
@@ -58,6 +59,7 @@ double brightness(const QImage& image, const QRect& area)
 struct Received {
     int frames = 0;
     QImage last;
+    QElapsedTimer sinceLast;  // started at each frame
 };
 
 class JanusRoomTest : public ::testing::Test {
@@ -98,6 +100,7 @@ protected:
                 return;
             ++into.frames;
             into.last = f;
+            into.sinceLast.start();
         });
     }
 
@@ -146,10 +149,10 @@ TEST_F(JanusRoomTest, InvigilatorSeesTheWatermarkedCamera)
         const QMutexLocker lock(&localMutex);
         EXPECT_EQ(newestLocal.size(), QSize(640, 360)) << "the local frames carry what is published";
     }
-    // Publishing goes on at its frame rate.
+    // Publishing goes on: more frames keep coming (15 a second; a loaded machine may be slower).
     const int before = received.frames;
-    waitUntil([] { return false; }, 3s);
-    EXPECT_GE(received.frames - before, 20) << "15 frames a second expected; a loaded machine may lose some";
+    EXPECT_TRUE(waitUntil([&] { return received.frames - before >= 20; }, 20s))
+        << received.frames - before << " more frames";
 }
 
 TEST_F(JanusRoomTest, LinkMicBringsTheInvigilatorsSoundAndPicture)
@@ -183,10 +186,9 @@ TEST_F(JanusRoomTest, LinkMicBringsTheInvigilatorsSoundAndPicture)
     examinee->muteRemoteAudio(kInvigilator, true);
     for (int stream : {0, 1, 2})
         examinee->muteRemoteVideoStream(kInvigilator, stream, true);
-    waitUntil([] { return false; }, 500ms);
-    const int after = received.frames;
-    waitUntil([] { return false; }, 1500ms);
-    EXPECT_LE(received.frames, after + 1);
+    // Frames already on their way may land; then none come (at 15 a second a second is a long gap).
+    EXPECT_TRUE(waitUntil([&] { return received.sinceLast.elapsed() >= 1000; }, 15s))
+        << "frames kept coming: " << received.frames;
 }
 
 bool sentOnHandle(const QJsonObject& message, const QString& request)

@@ -1,6 +1,11 @@
 #include "ExamCountdown.h"
 #include "ExamPageFiles.h"
+#include "PaperCountdown.h"
+#include "Scenario.h"
 
+#include <QDateTime>
+#include <QDir>
+#include <QFileInfo>
 #include <QJsonArray>
 
 #include <gtest/gtest.h>
@@ -35,6 +40,26 @@ TEST(ExamCountdownTest, CountsDownToThePapersOpening)
         } else {
             EXPECT_EQ(reply.value("msg").toString(), QStringLiteral("试卷不存在"));
         }
+    }
+}
+
+// The face scenarios are walked to the face page at once: their formal paper is open and its exam
+// page opens without a countdown.
+TEST(FaceScenariosTest, OpenTheFormalPaperAtOnce)
+{
+    const QDir scenarios = QFileInfo(QStringLiteral(VELMORA_STANDIN_SAMPLE_SCENARIO)).dir();
+    for (const char* name : {"face.json", "face-sms.json"}) {
+        SCOPED_TRACE(name);
+        const qint64 now = QDateTime::currentMSecsSinceEpoch();
+        QString error;
+        const auto scenario = Scenario::load(scenarios.filePath(QString::fromLatin1(name)), now, &error);
+        ASSERT_TRUE(scenario) << error.toStdString();
+        const PaperCountdown entry = PaperCountdown::of(scenario->exam, QStringLiteral("2001"), now);
+        ASSERT_TRUE(entry.found);
+        EXPECT_EQ(entry.data.value("enable").toString(), QStringLiteral("1"));
+        EXPECT_EQ(entry.data.value("countdown").toInteger(), 0);
+        const QJsonObject opening = examCountdownReply(scenario->exam, QStringLiteral("2001"), now);
+        EXPECT_EQ(opening.value("data").toObject().value("countdown").toInteger(), 0);
     }
 }
 

@@ -2,7 +2,10 @@
 
 #include "ControlServer.h"
 
+#include <QEventLoop>
 #include <QJsonDocument>
+
+#include <optional>
 
 namespace velmora::standin {
 
@@ -46,6 +49,22 @@ void ControlClient::send(const QString& socketPath, const QJsonObject& command, 
     connect(&m_socket, &QLocalSocket::connected, this, [this, line] { m_socket.write(line); },
             Qt::SingleShotConnection);
     m_socket.connectToServer(socketPath);
+}
+
+QJsonObject ControlClient::sendAndWait(const QString& socketPath, const QJsonObject& command, int timeoutMs)
+{
+    ControlClient client;
+    QEventLoop loop;
+    std::optional<QJsonObject> reply;
+    connect(&client, &ControlClient::finished, &loop, [&](const QJsonObject& answer) {
+        reply = answer;
+        loop.quit();
+    });
+    client.send(socketPath, command, timeoutMs);
+    // A missing socket fails at once, before the loop would run.
+    if (!reply)
+        loop.exec();
+    return *reply;
 }
 
 void ControlClient::finish(const QJsonObject& reply)

@@ -14,8 +14,10 @@ class ControlClient : public QObject {
 public:
     explicit ControlClient(QObject* parent = nullptr);
 
-    // Answers through finished() once, within `timeoutMs`.
+    // Answers through finished() once, within `timeoutMs` (possibly before this returns).
     void send(const QString& socketPath, const QJsonObject& command, int timeoutMs = 5000);
+    // The same, waiting for the answer in a loop of its own; for a program that only sends.
+    static QJsonObject sendAndWait(const QString& socketPath, const QJsonObject& command, int timeoutMs = 5000);
 
 Q_SIGNALS:
     // `reply` is the stand-in's answer; on a transport failure {"ok":false,"error":...}.

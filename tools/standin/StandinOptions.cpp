@@ -35,9 +35,10 @@ std::optional<StandinOptions> StandinOptions::parse(const QStringList& arguments
     const QCommandLineOption stateDir(QStringLiteral("state-dir"), QStringLiteral("Folder for the record of reports and channel frames."), QStringLiteral("DIR"));
     const QCommandLineOption sendCommand(QStringLiteral("send-command"), QStringLiteral("Send an invigilator command (JSON text or file) to a running stand-in."), QStringLiteral("FILE_OR_JSON"));
     const QCommandLineOption controlPort(QStringLiteral("control-port"), QStringLiteral("With --send-command: the http port the running stand-in printed."), QStringLiteral("N"));
+    const QCommandLineOption controlSocket(QStringLiteral("control-socket"), QStringLiteral("The control socket: where the stand-in listens, or with --send-command where the command goes."), QStringLiteral("FILE"));
     const QCommandLineOption mediaRoom(QStringLiteral("media-room"), QStringLiteral("Run the audio/video room on a Janus gateway of its own (root, through scripts/in-media-netns)."));
     parser.addOptions({help, scenario, httpPort, wsPort, saltFile, salt, writeConfig, storageTemplate, stateDir,
-                       sendCommand, controlPort, mediaRoom});
+                       sendCommand, controlPort, controlSocket, mediaRoom});
 
     const auto fail = [error](const QString& why) -> std::optional<StandinOptions> {
         if (error)
@@ -74,12 +75,21 @@ std::optional<StandinOptions> StandinOptions::parse(const QStringList& arguments
     options.stateDir = parser.value(stateDir);
     options.mediaRoom = parser.isSet(mediaRoom);
 
+    options.controlSocket = parser.value(controlSocket);
+    if (parser.isSet(controlSocket) && options.controlSocket.isEmpty())
+        return fail(QStringLiteral("--control-socket must not be empty"));
+
     if (parser.isSet(sendCommand)) {
         options.sendCommand = parser.value(sendCommand);
-        const auto control = port(parser.value(controlPort));
-        if (!control || *control == 0)
-            return fail(QStringLiteral("--send-command needs --control-port N (the http port of the running stand-in)"));
-        options.controlPort = *control;
+        if (parser.isSet(controlSocket) == parser.isSet(controlPort))
+            return fail(QStringLiteral("--send-command needs either --control-socket FILE or --control-port N "
+                                       "(the http port of the running stand-in)"));
+        if (parser.isSet(controlPort)) {
+            const auto control = port(parser.value(controlPort));
+            if (!control || *control == 0)
+                return fail(QStringLiteral("--control-port takes a number from 1 to 65535"));
+            options.controlPort = *control;
+        }
     } else if (parser.isSet(controlPort)) {
         return fail(QStringLiteral("--control-port is only used with --send-command"));
     }

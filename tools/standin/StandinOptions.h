@@ -23,7 +23,12 @@ struct StandinOptions {
     QString stateDir;
     bool mediaRoom = false;
 
-    // Sender mode: send one command to the stand-in whose gateway is on controlPort.
+    // The control socket: where the stand-in listens, or in sender mode where the command goes.
+    // Empty: the one of the stand-in's http port in the user's runtime folder.
+    QString controlSocket;
+
+    // Sender mode: send one command to the stand-in at controlSocket, or to the one whose gateway
+    // is on controlPort.
     QString sendCommand;
     quint16 controlPort = 0;
 

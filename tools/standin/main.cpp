@@ -32,20 +32,15 @@ void printLine(const QByteArray& line)
     std::fflush(stdout);
 }
 
-int sendCommand(QCoreApplication& app, const StandinOptions& options)
+int sendCommand(const StandinOptions& options)
 {
     QString error;
     const auto command = readCommandArgument(options.sendCommand, &error);
     if (!command)
         return failWith(error);
-    ControlClient client;
-    QJsonObject reply;
-    QObject::connect(&client, &ControlClient::finished, &app, [&](const QJsonObject& answer) {
-        reply = answer;
-        app.quit();
-    });
-    client.send(ControlServer::socketPathFor(options.controlPort), *command);
-    app.exec();
+    const QString socket =
+        options.controlSocket.isEmpty() ? ControlServer::socketPathFor(options.controlPort) : options.controlSocket;
+    const QJsonObject reply = ControlClient::sendAndWait(socket, *command);
     printLine(QJsonDocument(reply).toJson(QJsonDocument::Compact));
     return reply.value(QStringLiteral("ok")).toBool() ? 0 : 1;
 }
@@ -66,7 +61,7 @@ int main(int argc, char* argv[])
         return 0;
     }
     if (!options->sendCommand.isEmpty())
-        return sendCommand(app, *options);
+        return sendCommand(*options);
 
     const QString scenarioPath =
         options->scenarioPath.isEmpty() ? QStringLiteral(VELMORA_STANDIN_SAMPLE_SCENARIO) : options->scenarioPath;
@@ -79,7 +74,7 @@ int main(int argc, char* argv[])
     if (options->salt.isEmpty() && options->saltFile.isEmpty())
         std::fprintf(stderr, "standin: no salt given, using a random one (--write-config carries it to the client)\n");
 
-    Standin::Settings settings{*scenario, *salt, options->httpPort, options->wsPort, options->stateDir, QString(),
+    Standin::Settings settings{*scenario, *salt, options->httpPort, options->wsPort, options->stateDir, options->controlSocket,
                                options->mediaRoom};
     const QuitOnSignal quitOnSignal;
     Standin standin(settings);

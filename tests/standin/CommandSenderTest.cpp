@@ -1,0 +1,117 @@
+#include "common/WaitUntil.h"
+
+#include "Scenario.h"
+#include "Standin.h"
+
+#include <QDateTime>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QLocalServer>
+#include <QLocalSocket>
+#include <QProcess>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <memory>
+
+// The sender mode of the velmora-standin program, run as a user runs it from another shell: it
+// ends with an answer or a clear error, never waits on without end.
+
+namespace velmora::standin {
+namespace {
+
+using namespace std::chrono_literals;
+using test::waitUntil;
+
+const QString kCommand = QStringLiteral(R"({"cmd":"notify","params":"请注意考试纪律"})");
+
+struct Sent {
+    bool finished = false;
+    int exitCode = -1;
+    QJsonObject answer;
+    QString errors;
+};
+
+// Runs the sender with the event loop turning, so listeners of the test can take its connection.
+// The deadline only ends the test when the sender hangs; the sender's own limit is much shorter.
+Sent runSender(const QStringList& arguments)
+{
+    QProcess sender;
+    sender.start(QStringLiteral(VELMORA_STANDIN_PATH), arguments);
+    Sent sent;
+    sent.finished = waitUntil([&] { return sender.state() == QProcess::NotRunning; }, 30s);
+    if (!sent.finished) {
+        sender.kill();
+        sender.waitForFinished(5000);
+        return sent;
+    }
+    sent.exitCode = sender.exitCode();
+    sent.answer = QJsonDocument::fromJson(sender.readAllStandardOutput()).object();
+    sent.errors = QString::fromUtf8(sender.readAllStandardError());
+    return sent;
+}
+
+TEST(CommandSenderTest, EndsWithAClearErrorWhenNothingAnswers)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    // Takes connections and reads them, but never answers: a stand-in that hangs.
+    QLocalServer silent;
+    ASSERT_TRUE(silent.listen(dir.filePath(QStringLiteral("silent.sock"))));
+    std::vector<std::unique_ptr<QLocalSocket>> held;
+    QObject::connect(&silent, &QLocalServer::newConnection, &silent, [&] {
+        while (QLocalSocket* socket = silent.nextPendingConnection())
+            held.emplace_back(socket);
+    });
+
+    struct Case {
+        const char* what;
+        QStringList where;
+        QString errorPart;
+    };
+    const Case cases[] = {
+        {"no stand-in on that port", {QStringLiteral("--control-port"), QStringLiteral("1")},
+         QStringLiteral("control socket")},
+        {"no socket at that path",
+         {QStringLiteral("--control-socket"), dir.filePath(QStringLiteral("missing.sock"))},
+         QStringLiteral("control socket")},
+        {"a socket that never answers",
+         {QStringLiteral("--control-socket"), dir.filePath(QStringLiteral("silent.sock"))},
+         QStringLiteral("no answer")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const Sent sent = runSender(c.where + QStringList{QStringLiteral("--send-command"), kCommand});
+        ASSERT_TRUE(sent.finished) << "the sender kept waiting";
+        EXPECT_EQ(sent.exitCode, 1) << sent.errors.toStdString();
+        EXPECT_FALSE(sent.answer.value(QStringLiteral("ok")).toBool(true));
+        EXPECT_TRUE(sent.answer.value(QStringLiteral("error")).toString().contains(c.errorPart))
+            << QJsonDocument(sent.answer).toJson().toStdString();
+    }
+}
+
+TEST(CommandSenderTest, ReachesTheStandinAtTheSocketItWasGiven)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    QString error;
+    auto scenario = Scenario::load(QStringLiteral(VELMORA_STANDIN_SAMPLE_SCENARIO), QDateTime::currentMSecsSinceEpoch(),
+                                   &error);
+    ASSERT_TRUE(scenario) << error.toStdString();
+    const QString socket = dir.filePath(QStringLiteral("control.sock"));
+    Standin standin(Standin::Settings{*scenario, QStringLiteral("s4lt"), 0, 0, {}, socket});
+    ASSERT_TRUE(standin.start(&error)) << error.toStdString();
+    ASSERT_EQ(standin.controlSocketPath(), socket);
+
+    const Sent sent = runSender({QStringLiteral("--control-socket"), socket, QStringLiteral("--send-command"), kCommand});
+    ASSERT_TRUE(sent.finished) << "the sender kept waiting";
+    // The stand-in itself answers: no examinee is on its channel yet.
+    EXPECT_EQ(sent.exitCode, 1);
+    EXPECT_EQ(sent.answer.value(QStringLiteral("error")).toString(),
+              QStringLiteral("no authenticated client on the messaging channel"));
+}
+
+}  // namespace
+}  // namespace velmora::standin
