@@ -1,4 +1,5 @@
 #include "platform/windows/X11WindowList.h"
+#include "platform/xcb/XcbReply.h"
 
 #include <QFile>
 #include <QGuiApplication>
@@ -18,28 +19,10 @@ namespace velmora::platform {
 
 namespace {
 
-struct FreeDeleter {
-    void operator()(void* pointer) const { std::free(pointer); }
-};
-template <typename T>
-using Reply = std::unique_ptr<T, FreeDeleter>;
-using PropertyReply = Reply<xcb_get_property_reply_t>;
-
-// Errors (a window gone since it was listed) come back here and are dropped, instead of reaching
-// Qt's event queue as warnings.
-template <typename T, typename Cookie, typename ReplyFunction>
-Reply<T> take(xcb_connection_t* connection, ReplyFunction replyFunction, Cookie cookie)
-{
-    xcb_generic_error_t* error = nullptr;
-    Reply<T> reply(replyFunction(connection, cookie, &error));
-    std::free(error);
-    return reply;
-}
-
-PropertyReply takeProperty(xcb_connection_t* connection, xcb_get_property_cookie_t cookie)
-{
-    return take<xcb_get_property_reply_t>(connection, xcb_get_property_reply, cookie);
-}
+using xcb::PropertyReply;
+using xcb::Reply;
+using xcb::take;
+using xcb::takeProperty;
 
 bool hasValue(const PropertyReply& reply)
 {
