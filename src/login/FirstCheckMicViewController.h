@@ -9,7 +9,7 @@ class QCheckBox;
 
 namespace velmora {
 
-class ExamBaseModel;
+struct ExamBaseModel;
 
 namespace platform {
 class DeviceManager;

@@ -10,7 +10,7 @@
 
 namespace velmora {
 
-class ExamBaseModel;
+struct ExamBaseModel;
 class VideoFrameView;
 
 namespace platform {
