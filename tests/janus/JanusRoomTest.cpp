@@ -1,4 +1,5 @@
 #include "JanusRelay.h"
+#include "common/SignedGateway.h"
 #include "common/WaitUntil.h"
 #include "captures/CaptureTestSupport.h"
 #include "room/RoomTestSupport.h"
@@ -297,18 +298,14 @@ protected:
         JanusRoomTest::SetUp();
         if (IsSkipped() || HasFatalFailure())
             return;
-        DeploymentConfig config;
-        config.gatewayBase = QStringLiteral("http://127.0.0.1:9/");
-        config.signingSalt = QStringLiteral("testslt");
-        DeploymentConfig::setCurrent(config);
-        UtilTools::settingInitTimeValue(QDateTime::currentMSecsSinceEpoch());
-        NetRequestClass::setBackend(&gateway);
+        signedGateway.emplace(SignedGateway::config(QStringLiteral("http://127.0.0.1:9/")), &gateway,
+                              QDateTime::currentMSecsSinceEpoch());
     }
     void TearDown() override
     {
         room.reset();
         videoRoom.reset();
-        NetRequestClass::setBackend(nullptr);
+        signedGateway.reset();
         JanusRoomTest::TearDown();
     }
     static ExamPageContext examContext()
@@ -338,7 +335,7 @@ protected:
     }
     void answerCredentials(RoomController& entering)
     {
-        ASSERT_TRUE(waitUntil([&] { return gateway.open(kCredentials) == 1; }));
+        ASSERT_TRUE(waitUntil([&] { return gateway.pending(kCredentials) == 1; }));
         const QJsonObject data{{QStringLiteral("trtc_sign"), janus->token(QDateTime::currentSecsSinceEpoch() + 3600)},
                                {QStringLiteral("trtc_sdkappid"), 1400000001},
                                {QStringLiteral("user_id"), kExaminee},
@@ -349,7 +346,8 @@ protected:
         ASSERT_TRUE(waitUntil([&] { return !entering.newestFrame().isNull(); }, 20s)) << "publishing did not start";
     }
 
-    PathGateway gateway;
+    FakeGateway gateway;
+    std::optional<SignedGateway> signedGateway;
     RecordingToaster toaster;
     std::unique_ptr<RoomController> room;
     std::unique_ptr<VideoRoom> videoRoom;
