@@ -6,6 +6,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QList>
+#include <QMetaObject>
 #include <QStringList>
 #include <QUrl>
 #include <QUrlQuery>
@@ -14,6 +15,7 @@
 
 #include <deque>
 #include <functional>
+#include <optional>
 
 namespace velmora::test {
 
@@ -41,6 +43,15 @@ public:
         bodies << body;
         Request request{method, url, headers, body, std::move(onBody), std::move(onFailure)};
         sent.push_back(request);
+        if (autoAnswer) {
+            if (const std::optional<QByteArray> reply = autoAnswer(request)) {
+                // On a later loop turn, as from the network.
+                QMetaObject::invokeMethod(
+                    QCoreApplication::instance(), [onBody = request.onBody, body = *reply] { onBody(body); },
+                    Qt::QueuedConnection);
+                return;
+            }
+        }
         m_open.push_back(std::move(request));
     }
     void cancelAll() override { m_open.clear(); }
@@ -95,6 +106,8 @@ public:
         return finish(path, [](const Request& r) { r.onFailure(refusal(-1004)); });
     }
 
+    // When set and it gives a reply, the request is answered with it instead of being held.
+    std::function<std::optional<QByteArray>(const Request&)> autoAnswer;
     // Runs after each answer or failure to a path (e.g. to let the reply's hops run).
     std::function<void()> afterAnswer;
 
