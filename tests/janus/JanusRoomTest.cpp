@@ -451,8 +451,8 @@ TEST_F(JanusExamRoomTest, SuspectPicturesAfterTheLossShowTheCameraNotTheLastPubl
     });
     auto detector = std::make_shared<FakeFaceDetector>();
     detector->setFaces({FaceFeature{QRect(0, 0, 100, 100), true, true, true}});
-    auto reports = std::make_shared<HeldReports::Log>();
-    ExamProctoring proctoring(std::make_unique<CaptureUploads>(std::make_unique<HeldReports>(reports)), detector);
+    auto reports = std::make_shared<FakeGateway>();
+    ExamProctoring proctoring(std::make_unique<CaptureUploads>(std::make_unique<FakeGatewayHandle>(reports)), detector);
 
     enterExamVideoRoom();
     if (HasFatalFailure())
