@@ -10,6 +10,7 @@
 #include "util/UtilTools.h"
 
 #include "common/LoopbackHttpServer.h"
+#include "common/SignedGateway.h"
 #include "common/VirtualTime.h"
 #include "common/WaitUntil.h"
 
@@ -65,11 +66,7 @@ TEST_F(AppDelegateTest, LaunchSequenceStartsLoggingMonitorAndVersionCheck)
     test::LoopbackHttpServer gateway;
     gateway.replyJson("/examinee/api/common/version", R"({"code":200,"data":{"upgrade":0}})");
     gateway.replyJson("/examinee/api/software/forbidden", R"({"code":200,"data":[]})");
-    DeploymentConfig config;
-    config.gatewayBase = gateway.url("/");
-    config.signingSalt = "testslt";
-    DeploymentConfig::setCurrent(config);
-    UtilTools::settingInitTimeValue(1'700'000'000'000);
+    const test::SignedGateway signedGateway(test::SignedGateway::config(gateway.url("/")));
 
     delegate.awakeFromNib();
     delegate.applicationDidFinishLaunching();

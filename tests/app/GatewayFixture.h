@@ -1,11 +1,12 @@
 #pragma once
 
-#include "runtime/DeploymentConfig.h"
-#include "util/UtilTools.h"
 
 #include "common/LoopbackHttpServer.h"
+#include "common/SignedGateway.h"
 
 #include <gtest/gtest.h>
+
+#include <optional>
 
 namespace velmora::test {
 
@@ -15,14 +16,13 @@ protected:
     void SetUp() override
     {
         ASSERT_TRUE(server.isListening());
-        DeploymentConfig config;
-        config.gatewayBase = server.url("/");
-        config.signingSalt = "testslt";
-        DeploymentConfig::setCurrent(config);
-        UtilTools::settingInitTimeValue(1'700'000'000'000);
+        signedGateway.emplace(SignedGateway::config(server.url("/")));
     }
+    // The configuration may live among the test's services, so it is put back while they exist.
+    void TearDown() override { signedGateway.reset(); }
 
     LoopbackHttpServer server;
+    std::optional<SignedGateway> signedGateway;
 };
 
 }  // namespace velmora::test

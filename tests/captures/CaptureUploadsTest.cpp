@@ -39,17 +39,15 @@ class CaptureUploadsTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        DeploymentConfig config;
-        config.gatewayBase = QStringLiteral("http://127.0.0.1:9/");
-        config.signingSalt = QStringLiteral("pepper");
-        DeploymentConfig::setCurrent(config);
+        signedGateway.emplace(test::SignedGateway::config(QStringLiteral("http://127.0.0.1:9/"), QStringLiteral("pepper")),
+                              nullptr, std::nullopt);
         Executor::setShared(&executor);
         platform::SystemClock::setShared(&clock);
         clock.setUptimeSeconds(100);
         clock.setWallMillis(kServerMillis);
         ServerClock::shared().synchronise(kServerMillis);
         SystemCacheTools::saveUserDefaultInforByValue(QStringLiteral("tok-1"), QStringLiteral("logintoken"));
-        uploads = std::make_unique<CaptureUploads>(std::make_unique<test::HeldReports>(reports));
+        uploads = std::make_unique<CaptureUploads>(std::make_unique<test::FakeGatewayHandle>(reports));
     }
 
     // An upload result as object storage announces it.
@@ -68,9 +66,10 @@ protected:
     }
 
     test::VirtualTime time;
+    std::optional<test::SignedGateway> signedGateway;
     test::InlineExecutor executor;
     platform::FakeSystemClock clock;
-    std::shared_ptr<test::HeldReports::Log> reports = std::make_shared<test::HeldReports::Log>();
+    std::shared_ptr<test::FakeGateway> reports = std::make_shared<test::FakeGateway>();
     test::SeenNotes seen{{"cos_uploadByFile", "send_ban_message_to_rtm"}};
     std::unique_ptr<CaptureUploads> uploads;
 };
@@ -160,7 +159,7 @@ TEST_F(CaptureUploadsTest, StoredPictureIsReportedAndOnlyAReportedSuspectBans)
         SCOPED_TRACE(row.name);
         SystemCacheTools::saveUserDefaultInforByValue(row.roomId, QStringLiteral("roomId"));
         reports->sent.clear();
-        reports->open.clear();
+        reports->cancelAll();
         seen.notes.clear();
         finish(QStringLiteral("exam/aiface/1760000000123.jpg"), info(row.type, row.status));
         ASSERT_EQ(reports->sent.size(), 1u);
@@ -180,7 +179,7 @@ TEST_F(CaptureUploadsTest, StoredPictureIsReportedAndOnlyAReportedSuspectBans)
         if (row.roomId.isValid())
             expected.insert("roomId", QJsonValue::fromVariant(row.roomId));
         EXPECT_EQ(QJsonDocument::fromJson(request.body).object(), expected);
-        test::answerOldest(*reports, row.reply);
+        reports->answer(row.reply);
         EXPECT_EQ(seen.named("send_ban_message_to_rtm").size(), row.ban ? 1 : 0);
         EXPECT_EQ(uploads->waiting(), 0);
     }
@@ -191,7 +190,7 @@ TEST_F(CaptureUploadsTest, FailedReportIsRetriedWithGrowingDelaysAndStillBans)
     finish(QStringLiteral("k1"), info("1", "2"));
     const Duration delays[] = {2s, 4s, 8s};
     for (const Duration delay : delays) {
-        test::failOldest(*reports);
+        reports->fail();
         const size_t before = reports->sent.size();
         time.scheduler.advance(delay - 1ms);
         EXPECT_EQ(reports->sent.size(), before);
@@ -200,7 +199,7 @@ TEST_F(CaptureUploadsTest, FailedReportIsRetriedWithGrowingDelaysAndStillBans)
         EXPECT_EQ(reports->sent.back().body, reports->sent.front().body);
     }
     EXPECT_TRUE(seen.named("send_ban_message_to_rtm").isEmpty());
-    test::answerOldest(*reports, R"({"code":200})");
+    reports->answer(R"({"code":200})");
     EXPECT_EQ(seen.named("send_ban_message_to_rtm").size(), 1);
     EXPECT_EQ(time.scheduler.pendingCount(), 0);
 }
@@ -208,8 +207,8 @@ TEST_F(CaptureUploadsTest, FailedReportIsRetriedWithGrowingDelaysAndStillBans)
 TEST_F(CaptureUploadsTest, FailedReportIsGivenUpWithinItsBounds)
 {
     finish(QStringLiteral("k1"), info("1", "2"));
-    for (int round = 0; round < 10 && !reports->open.empty(); ++round) {
-        test::failOldest(*reports);
+    for (int round = 0; round < 10 && reports->hasPending(); ++round) {
+        reports->fail();
         time.scheduler.advance(10min);
     }
     EXPECT_EQ(reports->sent.size(), size_t(CaptureUploads::kReportAttempts));

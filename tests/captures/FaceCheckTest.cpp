@@ -151,7 +151,7 @@ protected:
         Executor::setShared(&executor);
         platform::ScreenCapture::setShared(&screen);
         proctoring = std::make_unique<ExamProctoring>(
-            std::make_unique<CaptureUploads>(std::make_unique<test::HeldReports>(reports)), detector);
+            std::make_unique<CaptureUploads>(std::make_unique<test::FakeGatewayHandle>(reports)), detector);
     }
     void TearDown() override { Executor::setShared(nullptr); }
 
@@ -168,7 +168,7 @@ protected:
     HeldExecutor executor;
     platform::FakeScreenCapture screen;
     std::shared_ptr<FakeFaceDetector> detector = std::make_shared<FakeFaceDetector>();
-    std::shared_ptr<test::HeldReports::Log> reports = std::make_shared<test::HeldReports::Log>();
+    std::shared_ptr<test::FakeGateway> reports = std::make_shared<test::FakeGateway>();
     FixedFrames frames;
     std::unique_ptr<ExamProctoring> proctoring;
 };

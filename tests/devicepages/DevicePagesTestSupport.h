@@ -2,17 +2,15 @@
 
 #include "common/FakeGateway.h"
 #include "common/RecordingToaster.h"
+#include "common/SignedGateway.h"
 #include "common/VirtualTime.h"
 #include "login/FirstCheckMicViewControllerDelegate.h"
 #include "login/FirstCheckVedioViewControllerDelegate.h"
 #include "login/FirstCheckViewControllerDelegate.h"
-#include "network/gateway/NetRequestClass.h"
 #include "platform/devices/FakeDeviceManager.h"
 #include "platform/devices/FakePermissionService.h"
-#include "runtime/DeploymentConfig.h"
 #include "runtime/NotificationCenter.h"
 #include "support/SystemCacheTools.h"
-#include "util/UtilTools.h"
 #include "widgets/ThreeStateButton.h"
 
 #include <QApplication>
@@ -70,12 +68,6 @@ protected:
     {
         ASSERT_TRUE(m_dir.isValid());
         SystemCacheTools::setStorePath(m_dir.filePath(QStringLiteral("store.ini")));
-        DeploymentConfig config;
-        config.gatewayBase = QStringLiteral("https://gw.test/");
-        config.signingSalt = QStringLiteral("pepper");
-        DeploymentConfig::setCurrent(config);
-        UtilTools::settingInitTimeValue(1'700'000'000'000);
-        NetRequestClass::setBackend(&gateway);
         platform::DeviceManager::setShared(&devices);
         platform::PermissionService::setShared(&permissions);
         m_authToken = NotificationCenter::defaultCenter().addObserver(
@@ -123,6 +115,8 @@ protected:
     VirtualTime time;
     RecordingToaster toaster;
     FakeGateway gateway;
+    SignedGateway signedGateway{SignedGateway::config(QStringLiteral("https://gw.test/"), QStringLiteral("pepper")),
+                                &gateway};
     platform::FakeDeviceManager devices;
     platform::FakePermissionService permissions;
     RecordingWizard wizard;

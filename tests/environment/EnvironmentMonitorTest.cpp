@@ -34,14 +34,13 @@ protected:
         ASSERT_TRUE(m_dir.isValid());
         SystemCacheTools::setStorePath(m_dir.filePath("store.ini"));
         SystemCacheTools::saveUserDefaultInforByValue(QStringLiteral("张三"), QStringLiteral("userName"));
-        DeploymentConfig config;
-        config.gatewayBase = kBase;
-        config.signingSalt = QStringLiteral("pepper");
-        DeploymentConfig::setCurrent(config);
-
         Scheduler::setShared(&scheduler);
         Executor::setShared(&executor);
-        NetRequestClass::setBackend(&gateway);
+        signedGateway.emplace(test::SignedGateway::config(kBase, QStringLiteral("pepper")), &gateway, std::nullopt);
+        // The forbidden list as scripted, every other request a success.
+        gateway.autoAnswer = [this](const test::FakeGateway::Request& request) -> std::optional<QByteArray> {
+            return request.path() == kListPath ? listReply : QByteArray(R"({"code":200})");
+        };
         UuidSource::setShared(&uuid);
         platform::SystemClock::setShared(&clock);
         platform::ProcessList::setShared(&processes);
@@ -59,6 +58,7 @@ protected:
     void TearDown() override
     {
         monitor.reset();
+        signedGateway.reset();
     }
 
     void startMonitor()
@@ -88,7 +88,9 @@ protected:
 
     VirtualScheduler scheduler;
     test::InlineExecutor executor;
-    test::ScriptedGateway gateway;
+    test::FakeGateway gateway;
+    std::optional<test::SignedGateway> signedGateway;
+    QByteArray listReply = R"({"code":200,"data":[]})";
     test::FixedUuid uuid;
     test::RecordingHost host;
     platform::FakeSystemClock clock;
@@ -104,18 +106,18 @@ private:
 
 TEST_F(EnvironmentMonitorTest, OneForbiddenProgramThroughTwelvePasses)
 {
-    gateway.listReply = R"({"code":200,"data":[{"name":"TeamViewer","programName":null}]})";
+    listReply = R"({"code":200,"data":[{"name":"TeamViewer","programName":null}]})";
     processes.setNames({"systemd", "TeamViewer_Service"});
     host.paperType = QStringLiteral("1");
     startMonitor();
 
     advance(EnvironmentMonitor::kPassInterval - 1ms);
-    EXPECT_TRUE(gateway.requests.empty()) << "the first pass comes 30 s after the start";
+    EXPECT_TRUE(gateway.sent.empty()) << "the first pass comes 30 s after the start";
     advance(1ms);
 
     // The list request carries the short signature over the salt and "t" only.
-    ASSERT_EQ(gateway.requests.size(), 1u);
-    const QUrl url(gateway.requests.front().url);
+    ASSERT_EQ(gateway.sent.size(), 1u);
+    const QUrl url(gateway.sent.front().url);
     EXPECT_EQ(url.toString(QUrl::RemoveQuery), kBase + kListPath);
     const QUrlQuery query(url);
     const QString t = QString::number(kServerMillis);
@@ -135,7 +137,7 @@ TEST_F(EnvironmentMonitorTest, OneForbiddenProgramThroughTwelvePasses)
         pass();
     EXPECT_EQ(host.alerts.size(), 1u);
     EXPECT_TRUE(host.frames.isEmpty());
-    EXPECT_TRUE(gateway.requestsTo(kLogPath).empty());
+    EXPECT_TRUE(gateway.sentTo(kLogPath).empty());
     EXPECT_EQ(countOf("TeamViewer"), 10);
 
     pass();  // the 11th detection is reported
@@ -147,30 +149,30 @@ TEST_F(EnvironmentMonitorTest, OneForbiddenProgramThroughTwelvePasses)
                                   {"method", "chat"},
                                   {"groupId", "group-7"},
                                   {"playload", QJsonObject{{"params", banText}, {"cmd", "ban"}}}}));
-    const auto logs = gateway.requestsTo(kLogPath);
-    ASSERT_EQ(logs.size(), 1u);
+    const auto logs = gateway.sentTo(kLogPath);
+    ASSERT_EQ(logs.size(), 1);
     EXPECT_EQ(logs.front().method, HttpMethod::Post);
-    EXPECT_EQ(logs.front().body, (QJsonObject{{"examType", "1"}, {"behavior", "client_env_check"}, {"status", "1"},
+    EXPECT_EQ(logs.front().json(), (QJsonObject{{"examType", "1"}, {"behavior", "client_env_check"}, {"status", "1"},
                                               {"desc", banText}}));
     EXPECT_EQ(countOf("TeamViewer"), 1);
 
     pass();
     EXPECT_EQ(host.alerts.size(), 1u);
     EXPECT_EQ(host.frames.size(), 1);
-    EXPECT_EQ(gateway.requestsTo(kLogPath).size(), 1u);
-    EXPECT_EQ(gateway.requestsTo(kListPath).size(), 12u);
+    EXPECT_EQ(gateway.sentTo(kLogPath).size(), 1);
+    EXPECT_EQ(gateway.sentTo(kListPath).size(), 12);
 }
 
 TEST_F(EnvironmentMonitorTest, BeforeTheJoinTheTenthRepetitionIsCountedButNotReported)
 {
-    gateway.listReply = R"({"code":200,"data":[{"name":"","programName":"向日葵;;ToDesk"}]})";
+    listReply = R"({"code":200,"data":[{"name":"","programName":"向日葵;;ToDesk"}]})";
     processes.setNames({"ToDesk"});
     startMonitor();
     for (int passNumber = 1; passNumber <= 11; ++passNumber)
         pass();
     EXPECT_EQ(host.alerts.size(), 1u);
     EXPECT_TRUE(host.frames.isEmpty());
-    EXPECT_TRUE(gateway.requestsTo(kLogPath).empty());
+    EXPECT_TRUE(gateway.sentTo(kLogPath).empty());
     EXPECT_EQ(countOf(""), 1);  // wrapped all the same
 
     host.paperType = QStringLiteral("0");
@@ -179,12 +181,12 @@ TEST_F(EnvironmentMonitorTest, BeforeTheJoinTheTenthRepetitionIsCountedButNotRep
     EXPECT_TRUE(host.frames.isEmpty());
     pass();  // 21st detection
     EXPECT_EQ(host.frames.size(), 1);
-    EXPECT_EQ(gateway.requestsTo(kLogPath).size(), 1u);
+    EXPECT_EQ(gateway.sentTo(kLogPath).size(), 1);
 }
 
 TEST_F(EnvironmentMonitorTest, TwoItemsInOnePassAreWalkedAfterTheFirstSheetIsConfirmed)
 {
-    gateway.listReply = R"({"code":200,"data":[{"name":"QQ"},{"name":"WeChat","programName":"微信"}]})";
+    listReply = R"({"code":200,"data":[{"name":"QQ"},{"name":"WeChat","programName":"微信"}]})";
     processes.setNames({"QQ", "微信"});
     startMonitor();
     pass();
@@ -212,7 +214,7 @@ TEST_F(EnvironmentMonitorTest, TwoItemsInOnePassAreWalkedAfterTheFirstSheetIsCon
 
 TEST_F(EnvironmentMonitorTest, LocalItemsAreFlaggedInOrderWithTheirOwnTexts)
 {
-    gateway.listReply = R"({"code":200,"data":[{"name":"Snipaste"}]})";
+    listReply = R"({"code":200,"data":[{"name":"Snipaste"}]})";
     displays.displays = {{"eDP-1", true}, {"HDMI-1", false}};
     virtualMachine.setSignals({{"innotek GmbH", "Oracle Corporation"}, false});
     disk.setFreeBytes(525336575);
@@ -239,12 +241,12 @@ TEST_F(EnvironmentMonitorTest, LocalItemsAreFlaggedInOrderWithTheirOwnTexts)
 
 TEST_F(EnvironmentMonitorTest, AnEntryListedAfterTheCountersWereMadeIsShownEveryPassButNeverCounted)
 {
-    gateway.listReply = R"({"code":200,"data":[{"name":"QQ"}]})";
+    listReply = R"({"code":200,"data":[{"name":"QQ"}]})";
     startMonitor();
     pass();
     ASSERT_EQ(monitor->dataArray().size(), 5);
 
-    gateway.listReply = R"({"code":200,"data":[{"name":"QQ"},{"name":"AnyDesk"}]})";
+    listReply = R"({"code":200,"data":[{"name":"QQ"},{"name":"AnyDesk"}]})";
     processes.setNames({"AnyDesk"});
     host.paperType = QStringLiteral("1");
     for (int passNumber = 2; passNumber <= 13; ++passNumber)
@@ -269,19 +271,19 @@ TEST_F(EnvironmentMonitorTest, RepliesWithoutAListProbeNothing)
     startMonitor();
     for (const QByteArray& reply : replies) {
         SCOPED_TRACE(reply.toStdString());
-        gateway.listReply = reply;
+        listReply = reply;
         pass();
         EXPECT_EQ(processes.reads(), 0);
         EXPECT_EQ(displays.reads(), 0);
         EXPECT_TRUE(host.alerts.empty());
         EXPECT_TRUE(monitor->dataArray().isEmpty());
     }
-    EXPECT_EQ(gateway.requestsTo(kListPath).size(), std::size(replies));
+    EXPECT_EQ(gateway.sentTo(kListPath).size(), static_cast<qsizetype>(std::size(replies)));
 }
 
 TEST_F(EnvironmentMonitorTest, RestartForgetsTheCountersAndRestartsTheTimer)
 {
-    gateway.listReply = R"({"code":200,"data":[{"name":"QQ"}]})";
+    listReply = R"({"code":200,"data":[{"name":"QQ"}]})";
     processes.setNames({"QQ"});
     startMonitor();
     pass();
@@ -292,11 +294,11 @@ TEST_F(EnvironmentMonitorTest, RestartForgetsTheCountersAndRestartsTheTimer)
     monitor->restart();
     EXPECT_TRUE(monitor->dataArray().isEmpty());
     EXPECT_TRUE(monitor->errorArray().isEmpty());
-    gateway.listReply = R"({"code":200,"data":[{"name":"WeChat"},{"name":"QQ"}]})";
+    listReply = R"({"code":200,"data":[{"name":"WeChat"},{"name":"QQ"}]})";
     advance(29s);
-    EXPECT_EQ(gateway.requestsTo(kListPath).size(), 2u) << "the old timer is gone";
+    EXPECT_EQ(gateway.sentTo(kListPath).size(), 2) << "the old timer is gone";
     advance(1s);
-    ASSERT_EQ(gateway.requestsTo(kListPath).size(), 3u);
+    ASSERT_EQ(gateway.sentTo(kListPath).size(), 3);
     EXPECT_EQ(monitor->dataArray().size(), 6);
     EXPECT_EQ(countOf("QQ"), 1);
     ASSERT_EQ(host.alerts.size(), 2u);

@@ -1,4 +1,5 @@
 #include "common/FakeGateway.h"
+#include "common/SignedGateway.h"
 #include "common/VirtualTime.h"
 #include "common/WidgetTesting.h"
 
@@ -40,17 +41,13 @@ class Countdown : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        DeploymentConfig config;
-        config.gatewayBase = QStringLiteral("http://127.0.0.1:9/");
-        config.signingSalt = QStringLiteral("salt");
-        DeploymentConfig::setCurrent(config);
-        NetRequestClass::setBackend(&gateway);
-        ServerClock::shared().synchronise(kStart);
+        signedGateway.emplace(test::SignedGateway::config(QStringLiteral("http://127.0.0.1:9/"), QStringLiteral("salt")),
+                              &gateway, kStart);
         alertsSeen = NotificationCenter::defaultCenter().addObserver(
             QStringLiteral("appdelegate_alertString"), [this](const Notification& n) { alerts << n.userInfo; });
         prepare(flow, entries);
     }
-    void TearDown() override { NetRequestClass::setBackend(nullptr); }
+    void TearDown() override { signedGateway.reset(); }
 
     void prepare(CountdownFlow& f, int& counter)
     {
@@ -74,6 +71,7 @@ protected:
     static constexpr qint64 kStart = 1'700'000'000'000;
     test::VirtualTime time;
     test::FakeGateway gateway;
+    std::optional<test::SignedGateway> signedGateway;
     CountdownFlow flow;
     int entries = 0;
     std::vector<qint64> shown;

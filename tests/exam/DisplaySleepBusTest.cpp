@@ -1,6 +1,7 @@
 // The display-sleep backend against a private D-Bus session bus with a small ScreenSaver service.
 
 #include "common/FakeGateway.h"
+#include "common/SignedGateway.h"
 #include "common/VirtualTime.h"
 #include "common/WaitUntil.h"
 #include "ScreenSaverService.h"
@@ -110,10 +111,8 @@ TEST_F(PrivateBus, LockedExamKeepsTheDisplayAwakeUntilTheExit)
     platform::DisplaySleep::setShared(&sleep);
     test::VirtualTime time;
     test::FakeGateway gateway;
-    NetRequestClass::setBackend(&gateway);
-    DeploymentConfig config;
-    config.gatewayBase = QStringLiteral("http://127.0.0.1:9/");
-    DeploymentConfig::setCurrent(config);
+    const test::SignedGateway signedGateway(test::SignedGateway::config(QStringLiteral("http://127.0.0.1:9/"), QString()),
+                                            &gateway, std::nullopt);
 
     FakeExamFeatures features;
     QuietHost host;
@@ -136,7 +135,6 @@ TEST_F(PrivateBus, LockedExamKeepsTheDisplayAwakeUntilTheExit)
         EXPECT_EQ(host.terminations, 1);
         EXPECT_TRUE(service->calls().held.isEmpty()) << "the exit releases";
     }
-    NetRequestClass::setBackend(nullptr);
 }
 
 }  // namespace

@@ -1,4 +1,5 @@
 #include "common/FakeGateway.h"
+#include "common/SignedGateway.h"
 #include "common/VirtualTime.h"
 
 #include "exam/ExamHost.h"
@@ -188,11 +189,8 @@ protected:
         ASSERT_TRUE(dir.isValid());
         SystemCacheTools::setStorePath(dir.filePath(QStringLiteral("store.ini")));
         SystemCacheTools::saveUserDefaultInforByValue(QStringLiteral("张三"), QStringLiteral("userName"));
-        DeploymentConfig config;
-        config.gatewayBase = QStringLiteral("http://127.0.0.1:9/");
-        config.signingSalt = QStringLiteral("salt");
-        DeploymentConfig::setCurrent(config);
-        NetRequestClass::setBackend(&gateway);
+        signedGateway.emplace(test::SignedGateway::config(QStringLiteral("http://127.0.0.1:9/"), QStringLiteral("salt")),
+                              &gateway, std::nullopt);
         platform::DisplaySleep::setShared(&sleep);
         observers.push_back(NotificationCenter::defaultCenter().addObserver(
             QStringLiteral("interview_stop_free"), [this](const Notification&) { posted << QStringLiteral("stop_free"); }));
@@ -203,7 +201,7 @@ protected:
     void TearDown() override
     {
         controller.reset();
-        NetRequestClass::setBackend(nullptr);
+        signedGateway.reset();
     }
 
     void open(std::shared_ptr<ExamBaseModel> model, bool settle = true)
@@ -223,6 +221,7 @@ protected:
     QTemporaryDir dir;
     test::VirtualTime time;
     test::FakeGateway gateway;
+    std::optional<test::SignedGateway> signedGateway;
     platform::FakeDisplaySleep sleep;
     RecordingHost host;
     RecordingFeatures features{time.scheduler};

@@ -2,19 +2,16 @@
 
 #include "common/FakeGateway.h"
 #include "common/RecordingToaster.h"
+#include "common/SignedGateway.h"
 #include "common/VirtualTime.h"
 #include "login/SettingFaceCheckViewController.h"
 #include "login/SettingFaceCheckViewControllerDelegate.h"
 #include "models/ExamBaseModel.h"
 #include "models/ExamBasePapersModel.h"
-#include "network/gateway/GatewayBackend.h"
-#include "network/gateway/NetRequestClass.h"
 #include "platform/clock/FakeSystemClock.h"
 #include "platform/devices/FakeDeviceManager.h"
-#include "runtime/DeploymentConfig.h"
 #include "runtime/NotificationCenter.h"
 #include "support/SystemCacheTools.h"
-#include "util/UtilTools.h"
 #include "widgets/ThreeStateButton.h"
 
 #include <QApplication>
@@ -24,12 +21,11 @@
 #include <QJsonObject>
 #include <QKeyEvent>
 #include <QMouseEvent>
-#include <QUrlQuery>
 
 #include <gtest/gtest.h>
 
-#include <deque>
 #include <memory>
+#include <optional>
 
 namespace velmora::test {
 
@@ -43,85 +39,6 @@ public:
     int proceeded = 0;
     int refusals = 0;
     QStringList states;
-};
-
-// A gateway transport that holds each request until the test answers it by path.
-class PathGateway final : public GatewayBackend {
-public:
-    struct Request {
-        QString url;
-        QByteArray body;
-        BodyCallback onBody;
-        ErrorCallback onFailure;
-        QString path() const { return QUrl(url).path().mid(1); }
-        QUrlQuery query() const { return QUrlQuery(QUrl(url)); }
-        QJsonObject json() const { return QJsonDocument::fromJson(body).object(); }
-    };
-
-    PathGateway() { NetRequestClass::setBackend(this); }
-    ~PathGateway() override { NetRequestClass::setBackend(nullptr); }
-    PathGateway(const PathGateway&) = delete;
-    PathGateway& operator=(const PathGateway&) = delete;
-
-    void send(HttpMethod, const QString& url, const Headers&, const QByteArray& body, BodyCallback onBody,
-              ErrorCallback onFailure) override
-    {
-        Request request{url, body, std::move(onBody), std::move(onFailure)};
-        sent.push_back(request);
-        m_pending.push_back(std::move(request));
-    }
-    void cancelAll() override { m_pending.clear(); }
-
-    int pending(const QString& path) const
-    {
-        int count = 0;
-        for (const Request& r : m_pending)
-            count += r.path() == path;
-        return count;
-    }
-    // Answers the oldest request to the path; false when there is none.
-    bool answer(const QString& path, const QJsonObject& reply)
-    {
-        auto request = take(path);
-        if (!request)
-            return false;
-        request->onBody(QJsonDocument(reply).toJson(QJsonDocument::Compact));
-        settle();
-        return true;
-    }
-    bool fail(const QString& path)
-    {
-        auto request = take(path);
-        if (!request)
-            return false;
-        request->onFailure(NetError{-1004, 0, QStringLiteral("refused")});
-        settle();
-        return true;
-    }
-    QList<Request> sentTo(const QString& path) const
-    {
-        QList<Request> out;
-        for (const Request& r : sent)
-            if (r.path() == path)
-                out << r;
-        return out;
-    }
-
-    QList<Request> sent;
-
-private:
-    std::optional<Request> take(const QString& path)
-    {
-        for (auto it = m_pending.begin(); it != m_pending.end(); ++it) {
-            if (it->path() == path) {
-                Request r = std::move(*it);
-                m_pending.erase(it);
-                return r;
-            }
-        }
-        return std::nullopt;
-    }
-    std::deque<Request> m_pending;
 };
 
 inline QJsonObject ok(const QJsonValue& data = QJsonObject())
@@ -181,14 +98,12 @@ protected:
 
     void SetUp() override
     {
-        DeploymentConfig config;
-        config.gatewayBase = QStringLiteral("https://gw.test/");
-        config.signingSalt = QStringLiteral("pepper");
-        DeploymentConfig::setCurrent(config);
         platform::SystemClock::setShared(&clock);
         clock.setUptimeSeconds(1000);
         clock.setWallMillis(QDateTime::currentMSecsSinceEpoch());
-        UtilTools::settingInitTimeValue(kServerStart);
+        signedGateway.emplace(SignedGateway::config(QStringLiteral("https://gw.test/"), QStringLiteral("pepper")),
+                              &gateway, kServerStart);
+        gateway.afterAnswer = [] { settle(); };
         platform::DeviceManager::setShared(&devices);
         devices.devices.insert(platform::MediaDeviceType::Camera, {{"cam0", "内置摄像头"}});
         SystemCacheTools::saveUserDefaultInforByValue(QStringLiteral("张三"), QStringLiteral("userName"));
@@ -198,6 +113,7 @@ protected:
     void TearDown() override
     {
         page.reset();
+        signedGateway.reset();
         platform::DeviceManager::setShared(nullptr);
         platform::SystemClock::setShared(nullptr);
     }
@@ -235,6 +151,8 @@ protected:
     bool visible(QWidget* w) const { return w->isVisibleTo(page.get()); }
 
     VirtualTime time;
+    FakeGateway gateway;
+    std::optional<SignedGateway> signedGateway;
     platform::FakeSystemClock clock;
     RecordingToaster toaster;
     platform::FakeDeviceManager devices;

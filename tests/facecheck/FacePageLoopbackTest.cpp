@@ -29,12 +29,9 @@ protected:
         QString error;
         ASSERT_TRUE(store.start(&error)) << error.toStdString();
         ASSERT_TRUE(server.isListening());
-        DeploymentConfig config;
-        config.gatewayBase = server.url("/");
-        config.signingSalt = "pepper";
+        DeploymentConfig config = SignedGateway::config(server.url("/"), "pepper");
         config.storageEndpointTemplate = store.endpointTemplate();
-        DeploymentConfig::setCurrent(config);
-        NetRequestClass::setBackend(&transport);
+        signedGateway.emplace(config, &transport, std::nullopt);
         storage::ObjectStorage::setShared(&objectStorage);
         // What the application delegate does with the page's two requests.
         NotificationCenter& center = NotificationCenter::defaultCenter();
@@ -71,7 +68,6 @@ protected:
         page.reset();
         m_tokens.clear();
         storage::ObjectStorage::setShared(nullptr);
-        NetRequestClass::setBackend(nullptr);
         FacePageFixture::TearDown();
     }
     bool credentialsArrived()

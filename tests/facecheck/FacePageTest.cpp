@@ -58,7 +58,6 @@ protected:
         settle();
     }
 
-    PathGateway gateway;
     QList<Notification> uploads;
     QList<std::shared_ptr<CosModel>> credentials;
 

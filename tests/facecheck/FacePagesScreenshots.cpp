@@ -48,7 +48,6 @@ protected:
         settle();
         gateway.answer(kStoredCompare, reply);
     }
-    PathGateway gateway;
     QVariantMap lastUpload;
 
 private:

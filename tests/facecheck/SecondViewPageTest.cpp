@@ -32,11 +32,7 @@ class SecondViewPage : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        DeploymentConfig config;
-        config.gatewayBase = QStringLiteral("https://gw.test/");
-        config.signingSalt = QStringLiteral("pepper");
-        DeploymentConfig::setCurrent(config);
-        UtilTools::settingInitTimeValue(1'700'000'000'000);
+        gateway.afterAnswer = [] { settle(); };
         login->secondId = "phone-7";
         m_chuangkou = NotificationCenter::defaultCenter().addObserver(
             "openChuangkou", [this](const Notification& n) { opened << n.userInfo; });
@@ -73,7 +69,9 @@ protected:
 
     VirtualTime time;
     RecordingToaster toaster;
-    PathGateway gateway;
+    FakeGateway gateway;
+    SignedGateway signedGateway{SignedGateway::config(QStringLiteral("https://gw.test/"), QStringLiteral("pepper")),
+                                &gateway};
     RecordingContainer container;
     std::shared_ptr<RTMModel> login = std::make_shared<RTMModel>();
     std::unique_ptr<SettingSecondPerspectiveViewController> page;

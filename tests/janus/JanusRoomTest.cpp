@@ -1,4 +1,5 @@
 #include "JanusRelay.h"
+#include "common/SignedGateway.h"
 #include "common/WaitUntil.h"
 #include "captures/CaptureTestSupport.h"
 #include "room/RoomTestSupport.h"
@@ -299,18 +300,14 @@ protected:
         JanusRoomTest::SetUp();
         if (IsSkipped() || HasFatalFailure())
             return;
-        DeploymentConfig config;
-        config.gatewayBase = QStringLiteral("http://127.0.0.1:9/");
-        config.signingSalt = QStringLiteral("testslt");
-        DeploymentConfig::setCurrent(config);
-        UtilTools::settingInitTimeValue(QDateTime::currentMSecsSinceEpoch());
-        NetRequestClass::setBackend(&gateway);
+        signedGateway.emplace(SignedGateway::config(QStringLiteral("http://127.0.0.1:9/")), &gateway,
+                              QDateTime::currentMSecsSinceEpoch());
     }
     void TearDown() override
     {
         room.reset();
         videoRoom.reset();
-        NetRequestClass::setBackend(nullptr);
+        signedGateway.reset();
         JanusRoomTest::TearDown();
     }
     static ExamPageContext examContext()
@@ -340,7 +337,7 @@ protected:
     }
     void answerCredentials(RoomController& entering)
     {
-        ASSERT_TRUE(waitUntil([&] { return gateway.open(kCredentials) == 1; }));
+        ASSERT_TRUE(waitUntil([&] { return gateway.pending(kCredentials) == 1; }));
         const QJsonObject data{{QStringLiteral("trtc_sign"), janus->token(QDateTime::currentSecsSinceEpoch() + 3600)},
                                {QStringLiteral("trtc_sdkappid"), 1400000001},
                                {QStringLiteral("user_id"), kExaminee},
@@ -351,7 +348,8 @@ protected:
         ASSERT_TRUE(waitUntil([&] { return !entering.newestFrame().isNull(); }, 20s)) << "publishing did not start";
     }
 
-    PathGateway gateway;
+    FakeGateway gateway;
+    std::optional<SignedGateway> signedGateway;
     RecordingToaster toaster;
     std::unique_ptr<RoomController> room;
     std::unique_ptr<VideoRoom> videoRoom;
@@ -455,8 +453,8 @@ TEST_F(JanusExamRoomTest, SuspectPicturesAfterTheLossShowTheCameraNotTheLastPubl
     });
     auto detector = std::make_shared<FakeFaceDetector>();
     detector->setFaces({FaceFeature{QRect(0, 0, 100, 100), true, true, true}});
-    auto reports = std::make_shared<HeldReports::Log>();
-    ExamProctoring proctoring(std::make_unique<CaptureUploads>(std::make_unique<HeldReports>(reports)), detector);
+    auto reports = std::make_shared<FakeGateway>();
+    ExamProctoring proctoring(std::make_unique<CaptureUploads>(std::make_unique<FakeGatewayHandle>(reports)), detector);
 
     enterExamVideoRoom();
     if (HasFatalFailure())

@@ -3,6 +3,7 @@
 #include "BuildInfo.h"
 #include "common/FakeGateway.h"
 #include "common/RecordingToaster.h"
+#include "common/SignedGateway.h"
 #include "common/VirtualTime.h"
 #include "common/WidgetTesting.h"
 #include "login/CheckView.h"
@@ -72,11 +73,6 @@ protected:
     {
         ASSERT_TRUE(m_dir.isValid());
         SystemCacheTools::setStorePath(m_dir.filePath(QStringLiteral("store.ini")));
-        DeploymentConfig config;
-        config.gatewayBase = kBase;
-        config.signingSalt = kSalt;
-        DeploymentConfig::setCurrent(config);
-
         clock.setWallMillis(kServerMillis);
         clock.setUptimeSeconds(500);
         // A desktop with its one monitor: nothing external.
@@ -89,7 +85,7 @@ protected:
         platform::ProcessList::setShared(&processes);
         platform::ProcessTerminator::setShared(&terminator);
         platform::WindowList::setShared(&windows);
-        NetRequestClass::setBackend(&gateway);
+        signedGateway.emplace(test::SignedGateway::config(kBase, kSalt), &gateway, std::nullopt);
         m_alertToken = NotificationCenter::defaultCenter().addObserver(
             QStringLiteral("appdelegate_alertString"), [this](const Notification& n) { alerts << n.userInfo; });
     }
@@ -97,6 +93,7 @@ protected:
     {
         page.reset();
         m_alertToken.reset();
+        signedGateway.reset();
     }
 
     void openPage()
@@ -147,6 +144,7 @@ protected:
     test::VirtualTime time;
     test::RecordingToaster toaster;
     test::FakeGateway gateway;
+    std::optional<test::SignedGateway> signedGateway;
     platform::FakeSystemClock clock;
     platform::FakeDisplayList displays;
     platform::FakeVirtualMachineProbe vm;

@@ -4,6 +4,7 @@
 
 #include "common/LoopbackHttpServer.h"
 #include "common/RecordingToaster.h"
+#include "common/SignedGateway.h"
 #include "common/WaitUntil.h"
 
 #include "login/ExamHandOff.h"
@@ -11,7 +12,6 @@
 #include "runtime/DeploymentConfig.h"
 #include "runtime/NotificationCenter.h"
 #include "support/SystemCacheTools.h"
-#include "util/UtilTools.h"
 
 #include <QApplication>
 #include <QCoreApplication>
@@ -26,6 +26,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <optional>
 #include <vector>
 
 namespace velmora::test {
@@ -55,12 +56,9 @@ protected:
         ASSERT_TRUE(server.isListening());
         ASSERT_TRUE(storeDir.isValid());
         SystemCacheTools::setStorePath(storeDir.filePath(QStringLiteral("session.ini")));
-        DeploymentConfig config;
-        config.gatewayBase = server.url(QStringLiteral("/"));
-        config.signingSalt = QStringLiteral("testslt");
+        DeploymentConfig config = SignedGateway::config(server.url(QStringLiteral("/")));
         config.downloadHost = QStringLiteral("https://dl.example");
-        DeploymentConfig::setCurrent(config);
-        UtilTools::settingInitTimeValue(1'700'000'000'000);
+        signedGateway.emplace(config);
         server.replyJson(kTimePath, R"({"code":200,"data":{"time":1700000000000}})");
         refreshObserver = NotificationCenter::defaultCenter().addObserver(
             QStringLiteral("appdelegate_refreshToken"), [this](const Notification&) { ++refreshPosts; });
@@ -72,6 +70,7 @@ protected:
     }
 
     LoopbackHttpServer server;
+    std::optional<SignedGateway> signedGateway;
     QTemporaryDir storeDir;
     RecordingToaster toaster;
     int refreshPosts = 0;

@@ -62,8 +62,7 @@ protected:
     {
         ASSERT_TRUE(dir.isValid());
         SystemCacheTools::setStorePath(dir.filePath("store.ini"));
-        NetRequestClass::setBackend(&gateway);
-        UtilTools::settingInitTimeValue(1700000000000);
+        signedGateway.emplace(test::loopbackDeployment(server.host()), &gateway, 1700000000000);
         session = std::make_unique<MessagingSession>(host);
         // The wiring the application delegate does.
         observers.push_back(NotificationCenter::defaultCenter().addObserver(
@@ -81,6 +80,7 @@ protected:
         observers.clear();
         session.reset();
         test::settle();
+        signedGateway.reset();
     }
 
     void record(const Notification& n)
@@ -124,8 +124,8 @@ protected:
     QTemporaryDir dir;
     test::VirtualTime time;
     test::LoopbackWsServer server;
-    test::LoopbackDeployment deployment{server.host()};
     test::FakeGateway gateway;
+    std::optional<test::SignedGateway> signedGateway;
     test::RecordingToaster toaster;
     RecordingHost host;
     std::shared_ptr<ExamBasePapersModel> paper = std::make_shared<ExamBasePapersModel>();

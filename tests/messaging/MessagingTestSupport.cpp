@@ -42,14 +42,12 @@ int LoopbackWsServer::liveCount() const
     }));
 }
 
-LoopbackDeployment::LoopbackDeployment(const QString& messagingHost)
+DeploymentConfig loopbackDeployment(const QString& messagingHost)
 {
-    DeploymentConfig config = DeploymentConfig::current();
-    config.gatewayBase = QStringLiteral("https://gw.test/");
-    config.signingSalt = QStringLiteral("salt");
+    DeploymentConfig config = SignedGateway::config(QStringLiteral("https://gw.test/"), QStringLiteral("salt"));
     config.messagingScheme = QStringLiteral("ws");
     config.messagingHost = messagingHost;
-    DeploymentConfig::setCurrent(config);
+    return config;
 }
 
 QJsonObject parseObject(const QString& text)

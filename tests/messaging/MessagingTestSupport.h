@@ -1,6 +1,7 @@
 #pragma once
 
 #include "common/FakeGateway.h"
+#include "common/SignedGateway.h"
 #include "common/VirtualTime.h"
 #include "runtime/DeploymentConfig.h"
 #include "runtime/Scheduler.h"
@@ -49,11 +50,8 @@ private:
     std::vector<std::unique_ptr<Connection>> m_connections;
 };
 
-// Installs a deployment that reaches the server over plain ws on loopback.
-class LoopbackDeployment {
-public:
-    explicit LoopbackDeployment(const QString& messagingHost);
-};
+// A deployment that reaches the server over plain ws on loopback.
+DeploymentConfig loopbackDeployment(const QString& messagingHost);
 
 QJsonObject parseObject(const QString& text);
 // Runs the event loop for a short while: long enough for loopback traffic that should NOT happen.

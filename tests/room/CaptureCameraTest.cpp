@@ -44,7 +44,7 @@ protected:
             return made;
         });
         proctoring = std::make_unique<ExamProctoring>(
-            std::make_unique<CaptureUploads>(std::make_unique<HeldReports>(reports)), detector);
+            std::make_unique<CaptureUploads>(std::make_unique<FakeGatewayHandle>(reports)), detector);
     }
     void TearDown() override
     {
@@ -80,7 +80,7 @@ protected:
     InlineExecutor executor;
     platform::FakeDeviceManager devices;
     std::shared_ptr<FakeFaceDetector> detector = std::make_shared<FakeFaceDetector>();  // sees no face
-    std::shared_ptr<HeldReports::Log> reports = std::make_shared<HeldReports::Log>();
+    std::shared_ptr<FakeGateway> reports = std::make_shared<FakeGateway>();
     std::unique_ptr<VideoRoom> videoRoom;
     std::unique_ptr<ExamProctoring> proctoring;
 };

@@ -71,7 +71,7 @@ TEST_F(LinkMicTest, AcceptConnectRefuseHangUpAndAcceptAgain)
               (QJsonObject{{QStringLiteral("params"), QStringLiteral("req-7")}, {QStringLiteral("cmd"), QStringLiteral("ok")}}));
     EXPECT_FALSE(ack.value(QStringLiteral("id")).toString().isEmpty());
     ASSERT_EQ(gateway.count(kHelp), 1);
-    EXPECT_EQ(gateway.last(kHelp).body.value(QStringLiteral("isHelp")).toString(), QStringLiteral("3"));
+    EXPECT_EQ(gateway.last(kHelp).json().value(QStringLiteral("isHelp")).toString(), QStringLiteral("3"));
 
     // A second request during the connect delay is refused and not reported.
     request(QStringLiteral("3"), QStringLiteral("901"));
@@ -105,9 +105,9 @@ TEST_F(LinkMicTest, AcceptConnectRefuseHangUpAndAcceptAgain)
               (QJsonObject{{QStringLiteral("cmd"), QStringLiteral("linkeoff")},
                            {QStringLiteral("params"), QStringLiteral("用户主动断开了连麦")}}));
     ASSERT_EQ(gateway.count(kBehaviourLog), 1);
-    EXPECT_EQ(gateway.last(kBehaviourLog).body.value(QStringLiteral("desc")).toString(),
+    EXPECT_EQ(gateway.last(kBehaviourLog).json().value(QStringLiteral("desc")).toString(),
               QStringLiteral("挂断与【张三】的连麦"));
-    EXPECT_EQ(gateway.last(kBehaviourLog).body.value(QStringLiteral("behavior")).toString(), QStringLiteral("linkmic"));
+    EXPECT_EQ(gateway.last(kBehaviourLog).json().value(QStringLiteral("behavior")).toString(), QStringLiteral("linkmic"));
     EXPECT_TRUE(r.linkedUser().isEmpty());
 
     // A second hang-up sends nothing more; the next request is accepted.

@@ -11,7 +11,7 @@ TEST_F(RaiseHandTest, RequestBodies)
     enter(r);
     r.handClick();
     settle();
-    const QJsonObject raise = gateway.last(kHelp).body;
+    const QJsonObject raise = gateway.last(kHelp).json();
     EXPECT_EQ(raise, (QJsonObject{{QStringLiteral("senderId"), QStringLiteral("m-1")},
                                   {QStringLiteral("senderRole"), QStringLiteral("0")},
                                   {QStringLiteral("rtcUserId"), QStringLiteral("1001")},
@@ -20,10 +20,10 @@ TEST_F(RaiseHandTest, RequestBodies)
                                   {QStringLiteral("isHelp"), QStringLiteral("1")}}));
     r.handCancelClick();
     settle();
-    const QJsonObject cancel = gateway.last(kHelp).body;
+    const QJsonObject cancel = gateway.last(kHelp).json();
     EXPECT_EQ(cancel.value(QStringLiteral("isHelp")).toString(), QStringLiteral("2"));
     EXPECT_EQ(cancel.value(QStringLiteral("roomId")).toString(), QStringLiteral("g-1"));
-    EXPECT_FALSE(gateway.last(kHelp).query.queryItemValue(QStringLiteral("sign")).isEmpty());
+    EXPECT_FALSE(gateway.last(kHelp).query().queryItemValue(QStringLiteral("sign")).isEmpty());
 }
 
 TEST_F(RaiseHandTest, RepliesDecideButtonsGroupAndFrames)

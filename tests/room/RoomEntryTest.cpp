@@ -65,7 +65,7 @@ TEST_F(RoomEntryTest, CredentialsReplyDecidesEntryAndPublishing)
         EXPECT_EQ(SystemCacheTools::getUserDefaultInforByKey(QStringLiteral("roomId")).toString(), c.savedRoomId);
         // Nothing retries after an answer.
         advance(60s);
-        EXPECT_EQ(gateway.open(kCredentials), 0);
+        EXPECT_EQ(gateway.pending(kCredentials), 0);
     }
 }
 
@@ -81,9 +81,9 @@ TEST_F(RoomEntryTest, CredentialsFailuresRetryWithGrowingDelays)
         ASSERT_TRUE(gateway.fail(kCredentials));
         settle();
         advance(std::chrono::seconds(delay) - 1ms);
-        EXPECT_EQ(gateway.open(kCredentials), 0);
+        EXPECT_EQ(gateway.pending(kCredentials), 0);
         advance(1ms);
-        EXPECT_EQ(gateway.open(kCredentials), 1);
+        EXPECT_EQ(gateway.pending(kCredentials), 1);
     }
     ASSERT_TRUE(gateway.answer(kCredentials, kCredentialsOk));
     settle();
@@ -94,7 +94,7 @@ TEST_F(RoomEntryTest, CredentialsFailuresRetryWithGrowingDelays)
     settle();
     ASSERT_TRUE(gateway.fail(kCredentials));
     advance(1s);
-    EXPECT_EQ(gateway.open(kCredentials), 1);
+    EXPECT_EQ(gateway.pending(kCredentials), 1);
     ASSERT_TRUE(gateway.answer(kCredentials, kCredentialsOk));
     settle();
     EXPECT_EQ(enginesMade, 1);
@@ -143,7 +143,7 @@ TEST_F(RoomEntryTest, WatermarkRefreshesEveryEightTenthsUntilTheRoomIsLeft)
     // Nothing of the room starts again afterwards.
     r.initTrtc();
     settle();
-    EXPECT_EQ(gateway.open(kCredentials), 0);
+    EXPECT_EQ(gateway.pending(kCredentials), 0);
 }
 
 TEST_F(RoomEntryTest, NoWatermarkWhenNothingIsPublished)

@@ -1,28 +1,23 @@
 #pragma once
 
+#include "common/FakeGateway.h"
 #include "common/RecordingToaster.h"
+#include "common/SignedGateway.h"
 #include "common/VirtualTime.h"
 
 #include "exam/room/RoomController.h"
 #include "models/ExamBaseInfoModel.h"
-#include "network/gateway/GatewayBackend.h"
-#include "network/gateway/NetRequestClass.h"
 #include "network/messaging/ChannelCommand.h"
 #include "platform/rtc/FakeRtcEngine.h"
-#include "runtime/DeploymentConfig.h"
 #include "runtime/NotificationCenter.h"
-#include "util/UtilTools.h"
 
 #include <QCoreApplication>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QPointer>
-#include <QUrl>
-#include <QUrlQuery>
 
 #include <gtest/gtest.h>
 
-#include <deque>
 #include <memory>
 
 namespace velmora::test {
@@ -35,78 +30,6 @@ inline const QString kBehaviourLog = QStringLiteral("examinee/web/examinee/log")
 inline const QByteArray kCredentialsOk =
     R"({"code":200,"data":{"trtc_sign":"sig-1","trtc_sdkappid":1400000001,"user_id":"1001","channelId":"r-9",)"
     R"("secondId":"1001_2","roomId":"room-7"}})";
-
-// A gateway transport that holds each request until the test answers it by its path.
-class PathGateway final : public GatewayBackend {
-public:
-    struct Request {
-        QString path;
-        QUrlQuery query;
-        QJsonObject body;
-        BodyCallback onBody;
-        ErrorCallback onFailure;
-    };
-
-    void send(HttpMethod, const QString& url, const Headers&, const QByteArray& body, BodyCallback onBody,
-              ErrorCallback onFailure) override
-    {
-        const QUrl parsed(url);
-        sent.push_back({parsed.path().mid(1), QUrlQuery(parsed), QJsonDocument::fromJson(body).object(),
-                        std::move(onBody), std::move(onFailure)});
-        m_open.push_back(sent.size() - 1);
-    }
-    void cancelAll() override { m_open.clear(); }
-
-    int count(const QString& path) const
-    {
-        int n = 0;
-        for (const Request& r : sent)
-            n += r.path == path;
-        return n;
-    }
-    int open(const QString& path) const
-    {
-        int n = 0;
-        for (size_t i : m_open)
-            n += sent[i].path == path;
-        return n;
-    }
-    // The newest request to the path.
-    const Request& last(const QString& path) const
-    {
-        for (auto it = sent.rbegin(); it != sent.rend(); ++it) {
-            if (it->path == path)
-                return *it;
-        }
-        ADD_FAILURE() << "no request to " << path.toStdString();
-        static const Request none;
-        return none;
-    }
-    // Answers the oldest open request to the path; false when there is none.
-    bool answer(const QString& path, const QByteArray& body) { return finish(path, [&](Request& r) { r.onBody(body); }); }
-    bool fail(const QString& path)
-    {
-        return finish(path, [](Request& r) { r.onFailure(NetError{-1004, 0, QStringLiteral("refused")}); });
-    }
-
-    std::deque<Request> sent;
-
-private:
-    template <typename Fn>
-    bool finish(const QString& path, Fn fn)
-    {
-        for (auto it = m_open.begin(); it != m_open.end(); ++it) {
-            if (sent[*it].path == path) {
-                const size_t index = *it;
-                m_open.erase(it);
-                fn(sent[index]);
-                return true;
-            }
-        }
-        return false;
-    }
-    std::deque<size_t> m_open;
-};
 
 // An invigilator's linkmic command as the messaging channel hands it to the room.
 inline QVariant linkmic(const QString& senderRole, const QString& params,
@@ -160,22 +83,12 @@ class RoomFixture : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        DeploymentConfig config;
-        config.gatewayBase = QStringLiteral("http://127.0.0.1:9/");
-        config.signingSalt = QStringLiteral("testslt");
-        DeploymentConfig::setCurrent(config);
-        UtilTools::settingInitTimeValue(1'700'000'000'000);
-        NetRequestClass::setBackend(&gateway);
         messaging = std::make_shared<RTMModel>();
         messaging->firstId = QStringLiteral("m-1");
         messaging->user_name = QStringLiteral("张三");
         messaging->teamGroup = QStringLiteral("g-1");
     }
-    void TearDown() override
-    {
-        room.reset();
-        NetRequestClass::setBackend(nullptr);
-    }
+    void TearDown() override { room.reset(); }
 
     ExamPageContext context(const ExamSettings& settings)
     {
@@ -233,7 +146,8 @@ protected:
     }
 
     VirtualTime time;
-    PathGateway gateway;
+    FakeGateway gateway;
+    SignedGateway signedGateway{SignedGateway::config(QStringLiteral("http://127.0.0.1:9/")), &gateway};
     RecordingToaster toaster;
     std::shared_ptr<RTMModel> messaging;
     std::unique_ptr<RoomController> room;

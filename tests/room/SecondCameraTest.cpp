@@ -14,8 +14,8 @@ TEST_F(SecondCameraTest, CodeIsShownAndRenewedByOneTimer)
     RoomController& r = makeRoom();
     r.initData();
     settle();
-    ASSERT_EQ(gateway.open(kPairing), 1);
-    EXPECT_EQ(gateway.last(kPairing).query.queryItemValue(QStringLiteral("examType")), QStringLiteral("0"));
+    ASSERT_EQ(gateway.pending(kPairing), 1);
+    EXPECT_EQ(gateway.last(kPairing).query().queryItemValue(QStringLiteral("examType")), QStringLiteral("0"));
     ASSERT_TRUE(gateway.answer(kPairing, kCodeOk));
     settle();
     EXPECT_TRUE(r.viewState().secondAreaShown);
@@ -24,14 +24,14 @@ TEST_F(SecondCameraTest, CodeIsShownAndRenewedByOneTimer)
     EXPECT_TRUE(r.viewState().fourViewShown);
 
     advance(240s - 1ms);
-    EXPECT_EQ(gateway.open(kPairing), 0);
+    EXPECT_EQ(gateway.pending(kPairing), 0);
     advance(1ms);
-    EXPECT_EQ(gateway.open(kPairing), 1);
+    EXPECT_EQ(gateway.pending(kPairing), 1);
 
     // A refresh while a fetch is open: the older reply is dropped, one renewal chain remains.
     NotificationCenter::defaultCenter().post(QStringLiteral("refreshQrClick"));
     settle();
-    EXPECT_EQ(gateway.open(kPairing), 2);
+    EXPECT_EQ(gateway.pending(kPairing), 2);
     ASSERT_TRUE(gateway.answer(kPairing, R"({"code":200,"data":{"code":"old"}})"));
     ASSERT_TRUE(gateway.answer(kPairing, kCodeOk));
     settle();
@@ -98,7 +98,7 @@ TEST_F(SecondCameraTest, JoinAndLeaveDriveThePanelAndMarks)
     EXPECT_TRUE(r.viewState().redShown);
     EXPECT_FALSE(r.viewState().greenShown);
     EXPECT_TRUE(r.viewState().secondAreaShown);
-    EXPECT_EQ(gateway.open(kPairing), 1) << "a new code is fetched";
+    EXPECT_EQ(gateway.pending(kPairing), 1) << "a new code is fetched";
     EXPECT_EQ(engine->takeCalls(), QStringList{QStringLiteral("muteRemoteAudio 1001_2 1")});
 }
 
@@ -110,7 +110,7 @@ TEST_F(SecondCameraTest, CodeReplyArrivingAfterThePhoneJoinedIsDropped)
         enter(r);
         r.initData();
         settle();
-        ASSERT_EQ(gateway.open(kPairing), 1);
+        ASSERT_EQ(gateway.pending(kPairing), 1);
         Q_EMIT engine->remoteUserEntered(QStringLiteral("1001_2"));
         const RoomViewState joined = r.viewState();
         ASSERT_TRUE(joined.secondConnectedShown);

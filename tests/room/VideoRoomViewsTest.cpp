@@ -69,7 +69,7 @@ TEST_F(VideoRoomViewsTest, PairingPanelGetsANewPageEachOpeningAndItsButtonsAct)
     EXPECT_FALSE(room->sideView()->qrImage()->pixmap().isNull());
 
     click(second->refreshBtn());
-    EXPECT_EQ(gateway.open(kPairing), 1) << "refresh fetches a new code";
+    EXPECT_EQ(gateway.pending(kPairing), 1) << "refresh fetches a new code";
 
     NotificationCenter::defaultCenter().post(QStringLiteral("hideFourView"));
     EXPECT_FALSE(room->pairingPanel()->isVisible());

@@ -18,6 +18,7 @@
 #include "common/VirtualTime.h"
 #include "common/WaitUntil.h"
 #include "common/S3CheckServer.h"
+#include "common/SignedGateway.h"
 
 #include <QCoreApplication>
 #include <QDateTime>
@@ -104,12 +105,9 @@ protected:
         QString error;
         ASSERT_TRUE(store.start(&error)) << error.toStdString();
         ASSERT_TRUE(gateway.isListening());
-        DeploymentConfig config;
-        config.gatewayBase = gateway.url("/");
-        config.signingSalt = "testslt";
+        DeploymentConfig config = test::SignedGateway::config(gateway.url("/"));
         config.storageEndpointTemplate = store.endpointTemplate();
-        DeploymentConfig::setCurrent(config);
-        UtilTools::settingInitTimeValue(QDateTime::currentMSecsSinceEpoch());
+        signedGateway.emplace(config, nullptr, QDateTime::currentMSecsSinceEpoch());
         storage::ObjectStorage::setShared(&objectStorage);
         for (const char* name : {"faceCheck_validateResult", "imgupload_validateResult", "initCOS"})
             tokens.push_back(NotificationCenter::defaultCenter().addObserver(name, [this](const Notification& n) { seen.add(n); }));
@@ -118,6 +116,7 @@ protected:
 
     test::S3CheckServer store{kCredential};
     test::LoopbackHttpServer gateway;
+    std::optional<test::SignedGateway> signedGateway;
     storage::S3ObjectStorage objectStorage;
     std::shared_ptr<CosUploads> cosUploads = std::make_shared<CosUploads>();
     CosUploads& uploads = *cosUploads;

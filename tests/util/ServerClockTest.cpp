@@ -1,6 +1,7 @@
 #include "network/clock/ServerClock.h"
 
 #include "common/FakeGateway.h"
+#include "common/SignedGateway.h"
 #include "common/RecordingToaster.h"
 #include "network/gateway/NetRequestClass.h"
 #include "platform/clock/FakeSystemClock.h"
@@ -33,12 +34,8 @@ protected:
     {
         ASSERT_TRUE(m_dir.isValid());
         SystemCacheTools::setStorePath(m_dir.filePath("store.json"));
-        DeploymentConfig config;
-        config.gatewayBase = kBase;
-        config.signingSalt = QStringLiteral("abcdefg");
-        DeploymentConfig::setCurrent(config);
         platform::SystemClock::setShared(&clock);
-        NetRequestClass::setBackend(&gateway);
+        signedGateway.emplace(test::SignedGateway::config(kBase, QStringLiteral("abcdefg")), &gateway, std::nullopt);
         clock.setUptimeSeconds(1000);
     }
 
@@ -60,6 +57,7 @@ protected:
 
     platform::FakeSystemClock clock;
     test::FakeGateway gateway;
+    std::optional<test::SignedGateway> signedGateway;
     test::RecordingToaster toaster;
 
 private:

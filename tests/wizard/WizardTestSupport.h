@@ -2,6 +2,7 @@
 
 #include "common/LoopbackHttpServer.h"
 #include "common/RecordingToaster.h"
+#include "common/SignedGateway.h"
 #include "common/VirtualTime.h"
 #include "common/WaitUntil.h"
 #include "common/WidgetTesting.h"
@@ -19,6 +20,8 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QTemporaryDir>
+
+#include <optional>
 
 #include <gtest/gtest.h>
 
@@ -96,15 +99,11 @@ protected:
         ASSERT_TRUE(server.isListening());
         ASSERT_TRUE(storeDir.isValid());
         SystemCacheTools::setStorePath(storeDir.filePath(QStringLiteral("session.ini")));
-        DeploymentConfig config;
-        config.gatewayBase = server.url(QStringLiteral("/"));
-        config.signingSalt = QStringLiteral("testslt");
-        DeploymentConfig::setCurrent(config);
         // Uptime stands still, so the server time moves only when a test says so.
         clock.setUptimeSeconds(1000);
         clock.setWallMillis(kServerStart);
         platform::SystemClock::setShared(&clock);
-        UtilTools::settingInitTimeValue(kServerStart);
+        signedGateway.emplace(SignedGateway::config(server.url(QStringLiteral("/"))), nullptr, kServerStart);
         server.handle(kWaitCountdownPath, [this](const RecordedRequest& request) {
             return ScriptedReply{200, countdowns.value(request.query.queryItemValue(QStringLiteral("paperId")),
                                                        R"({"code":500,"msg":"no such paper"})")};
@@ -148,6 +147,7 @@ protected:
 
     platform::FakeSystemClock clock;
     LoopbackHttpServer server;
+    std::optional<SignedGateway> signedGateway;
     QTemporaryDir storeDir;
     VirtualTime time;
     RecordingToaster toaster;
