@@ -133,24 +133,19 @@ void CosUploads::fetchCredentials()
     UtilTools::getTimestamp([weak](const QString& t) {
         if (weak.expired())
             return;
-        const auto failed = [weak](const NetError&) {
+        const auto failed = [weak] {
             if (const auto self = weak.lock())
                 self->credentialsFailed();
         };
         // A reply the gateway drops (10408) ends the fetch too, or no fetch would ever start again.
-        NetRequestClass::NetRequestGET(
-            UtilTools::formatUrl(kCredentialsPath, {{QStringLiteral("t"), t}}),
-            {.onReply =
-                 [weak](const QJsonValue& reply) {
-                     if (const auto self = weak.lock())
-                         self->credentialsFetched(reply.toObject());
-                 },
-             .onFailure = failed,
-             .onDropped =
-                 [weak] {
-                     if (const auto self = weak.lock())
-                         self->credentialsFailed();
-                 }});
+        NetRequestClass::NetRequestGET(UtilTools::formatUrl(kCredentialsPath, {{QStringLiteral("t"), t}}),
+                                       {.onReply =
+                                            [weak](const QJsonValue& reply) {
+                                                if (const auto self = weak.lock())
+                                                    self->credentialsFetched(reply.toObject());
+                                            },
+                                        .onFailure = [failed](const NetError&) { failed(); },
+                                        .onDropped = failed});
     });
 }
 

@@ -7,7 +7,6 @@
 #include "exam/InterviewViewControllerDelegate.h"
 #include "network/messaging/ChannelCommand.h"
 #include "runtime/DeploymentConfig.h"
-#include "runtime/JsonRead.h"
 #include "runtime/Scheduler.h"
 #include "support/SystemCacheTools.h"
 #include "support/logging/Log.h"
@@ -16,8 +15,6 @@
 
 #include <QGridLayout>
 #include <QHBoxLayout>
-#include <QJsonDocument>
-#include <QJsonObject>
 #include <QLabel>
 #include <QVBoxLayout>
 
