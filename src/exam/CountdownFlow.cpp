@@ -1,5 +1,6 @@
 #include "exam/CountdownFlow.h"
 
+#include "models/ModelFields.h"
 #include "network/clock/ServerClock.h"
 #include "network/gateway/NetRequestClass.h"
 #include "runtime/JsonRead.h"
@@ -7,6 +8,7 @@
 #include "support/logging/Log.h"
 #include "util/UtilTools.h"
 
+#include <QJsonDocument>
 #include <QJsonObject>
 #include <QPointer>
 
@@ -116,10 +118,13 @@ void CountdownFlow::replyReceived(const QJsonValue& reply)
         return;
     const QJsonObject object = reply.toObject();
     const qint64 code = json::integerOr(object, QStringLiteral("code"));
-    const qint64 countdown =
-        json::integerOr(object.value(QStringLiteral("data")).toObject(), QStringLiteral("countdown"));
-    if (code == 200 && countdown > kLongestCountdownMs) {
-        VLOG_WARN(QStringLiteral("countdown: %1 ms is no time to wait for a paper; asking again").arg(countdown));
+    const QJsonObject data = object.value(QStringLiteral("data")).toObject();
+    // Only a countdown that is over, or none at all, opens the exam; one that cannot be read
+    // says nothing about the paper and is asked again.
+    const std::optional<qint64> countdown = fields::readableInteger(data, u"countdown");
+    if (code == 200 && (!countdown || *countdown > kLongestCountdownMs)) {
+        VLOG_WARN(QStringLiteral("countdown: %1 is no time to wait for a paper; asking again")
+                      .arg(QString::fromUtf8(QJsonDocument(data).toJson(QJsonDocument::Compact))));
         retryLater();
         return;
     }
@@ -130,11 +135,11 @@ void CountdownFlow::replyReceived(const QJsonValue& reply)
         postAlert(json::decimalTextOr(object, QStringLiteral("msg")), QStringLiteral("3"));
         return;
     }
-    if (countdown <= 0) {
+    if (*countdown <= 0) {
         scheduleEntry();
         return;
     }
-    m_djsTime = countdown;
+    m_djsTime = *countdown;
     m_zsServerTime = serverNow();
     starttimer1();
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "models/ExamBasePapersModel.h"
 #include "runtime/NotificationCenter.h"
 #include "runtime/Task.h"
 
@@ -24,8 +25,7 @@ public:
     // A failed request is made again after 1 s, then 2, 4, … up to 30 s between attempts.
     static constexpr Duration kFirstRetry{1000};
     static constexpr Duration kLongestRetry{30000};
-    // No exam waits a year for its paper: a longer countdown is a broken reply, not a time to show.
-    static constexpr qint64 kLongestCountdownMs = 366LL * 86400000;
+    static constexpr qint64 kLongestCountdownMs = ExamBasePapersModel::kLongestCountdownMs;
 
     explicit CountdownFlow(QObject* parent = nullptr);
     ~CountdownFlow() override;

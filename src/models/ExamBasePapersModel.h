@@ -10,6 +10,9 @@ namespace velmora {
 // One paper of the exam. `enabled` and `countdown` are not sent with the paper: the exam entry
 // page fills them from its countdown reply.
 struct ExamBasePapersModel {
+    // No exam waits a year for its paper: a longer countdown is a broken reply, not a time to show.
+    static constexpr qint64 kLongestCountdownMs = 366LL * 86400000;
+
     QString paperId;    // decimal text
     QString title;
     QString type;       // decimal text: "0" formal, "1" mock

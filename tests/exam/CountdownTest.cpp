@@ -272,47 +272,90 @@ TEST_F(Countdown, NextAsksAgainAndEntersOnlyOnAGoAhead)
     }
 }
 
-// No exam waits years for its paper: such a countdown is a broken reply, asked again like a failed
-// request, and the sum with the server clock never overflows.
-TEST_F(Countdown, ACountdownBeyondAnyExamIsAFailedReply)
+// The countdown is read as any integer of a reply is (blanks before the digits skipped, a fraction
+// dropped). A value that still holds no integer, or one longer than any exam waits (2^63 and past
+// it included), is a broken reply asked again after a pause; only a countdown that is over, or a
+// reply without one, enters.
+TEST_F(Countdown, OnlyAnEndedOrMissingCountdownEnters)
 {
+    enum class Then { CountsDown, AsksAgain, Enters };
     struct Row {
-        const char* what;
-        QByteArray body;
+        QByteArray data;  // the reply's data; empty: a reply without data
+        Then then;
+        qint64 firstShown = 0;  // what the first tick shows while counting down
     };
+    const auto withCountdown = [](const QByteArray& value) { return R"({"countdown":)" + value + "}"; };
     const Row rows[] = {
-        {"2^63-1", R"({"code":200,"msg":"success","data":{"countdown":9223372036854775807}})"},
-        {"2^62", countdown(qint64(1) << 62)},
-        {"a year and two days", countdown(CountdownFlow::kLongestCountdownMs + kDay)},
+        {withCountdown("5000.5"), Then::CountsDown, 4200},
+        {withCountdown("86400000.5"), Then::CountsDown, kDay - 800},
+        {withCountdown(R"(" 86400000")"), Then::CountsDown, kDay - 800},
+        {withCountdown(R"("86400000.0")"), Then::CountsDown, kDay - 800},
+        {withCountdown(QByteArray::number(CountdownFlow::kLongestCountdownMs)), Then::CountsDown,
+         CountdownFlow::kLongestCountdownMs - 800},
+        {withCountdown("9.3e18"), Then::AsksAgain},
+        {withCountdown("1e19"), Then::AsksAgain},
+        {withCountdown("1e300"), Then::AsksAgain},
+        {withCountdown(R"("99999999999999999999")"), Then::AsksAgain},
+        {withCountdown(R"("-99999999999999999999")"), Then::AsksAgain},
+        {withCountdown("-1e19"), Then::AsksAgain},
+        {withCountdown("9223372036854775807"), Then::AsksAgain},
+        {withCountdown(QByteArray::number(qint64(1) << 62)), Then::AsksAgain},
+        {withCountdown(QByteArray::number(CountdownFlow::kLongestCountdownMs + kDay)), Then::AsksAgain},
+        {withCountdown(R"("soon")"), Then::AsksAgain},
+        {withCountdown(R"("")"), Then::AsksAgain},
+        {withCountdown("true"), Then::AsksAgain},
+        {withCountdown("[5000]"), Then::AsksAgain},
+        {withCountdown("{}"), Then::AsksAgain},
+        {withCountdown("0"), Then::Enters},
+        {withCountdown("-5"), Then::Enters},
+        {withCountdown(R"(" -5")"), Then::Enters},
+        {withCountdown("0.9"), Then::Enters},
+        {withCountdown("null"), Then::Enters},
+        {"{}", Then::Enters},
+        {{}, Then::Enters},
     };
     for (const Row& row : rows) {
-        SCOPED_TRACE(row.what);
+        SCOPED_TRACE(row.data.isEmpty() ? std::string("no data") : row.data.toStdString());
         CountdownFlow waiting;
         int told = 0;
         prepare(waiting, told);
+        std::vector<qint64> ticks;
+        QObject::connect(&waiting, &CountdownFlow::remainingChanged, [&ticks](qint64 ms) { ticks.push_back(ms); });
         alerts.clear();
         waiting.start();
-        reply(row.body);
-        time.scheduler.advance(1200ms);
+        reply(row.data.isEmpty() ? QByteArray(R"({"code":200,"msg":"success"})")
+                                 : R"({"code":200,"msg":"success","data":)" + row.data + "}");
+        time.scheduler.advance(CountdownFlow::kTick);
         test::settle();
-        EXPECT_EQ(told, 0);
-        EXPECT_FALSE(waiting.tickerRunning());
         EXPECT_TRUE(alerts.isEmpty());
-        // Asked again after a pause; a sane answer then counts down.
-        ASSERT_TRUE(gateway.hasPending());
-        reply(countdown(2 * kSecond));
-        EXPECT_TRUE(waiting.tickerRunning());
-        time.scheduler.advance(2400ms + CountdownFlow::kEntryDelay);
-        EXPECT_EQ(told, 1);
+        switch (row.then) {
+        case Then::CountsDown:
+            EXPECT_EQ(ticks, std::vector<qint64>{row.firstShown});
+            EXPECT_TRUE(waiting.tickerRunning());
+            EXPECT_EQ(told, 0);
+            break;
+        case Then::AsksAgain:
+            EXPECT_EQ(told, 0);
+            EXPECT_FALSE(waiting.tickerRunning());
+            EXPECT_FALSE(gateway.hasPending()) << "not at once";
+            time.scheduler.advance(CountdownFlow::kFirstRetry);
+            test::settle();
+            EXPECT_TRUE(gateway.hasPending()) << "asked again after a pause";
+            if (!gateway.hasPending())
+                break;
+            // A sane answer then counts down.
+            reply(countdown(2 * kSecond));
+            EXPECT_TRUE(waiting.tickerRunning());
+            time.scheduler.advance(2400ms + CountdownFlow::kEntryDelay);
+            EXPECT_EQ(told, 1);
+            break;
+        case Then::Enters:
+            EXPECT_EQ(told, 1) << "0.3 s after the reply";
+            EXPECT_FALSE(waiting.tickerRunning());
+            break;
+        }
         gateway.cancelAll();
     }
-    // The longest countdown taken still shows.
-    CountdownFlow longest;
-    int told = 0;
-    prepare(longest, told);
-    longest.start();
-    reply(countdown(CountdownFlow::kLongestCountdownMs));
-    EXPECT_TRUE(longest.tickerRunning());
 }
 
 // The page: what it shows of the flow, and whom it tells.
