@@ -4,6 +4,7 @@
 #include "login/FilledButton.h"
 #include "login/ExamJoin.h"
 #include "models/ExamBaseModel.h"
+#include "models/ModelFields.h"
 #include "network/gateway/NetRequestClass.h"
 #include "runtime/JsonRead.h"
 #include "runtime/Scheduler.h"
@@ -179,8 +180,16 @@ void LoginFaceCheckViewController::fetchCountdown(const Paper& paper)
                         return;
                     }
                     const QJsonObject data = reply.value(QStringLiteral("data")).toObject();
+                    // A countdown that cannot be read opens nothing: the paper stays unplaced, as
+                    // after a refusal.
+                    const std::optional<qint64> countdown = fields::readableInteger(data, u"countdown");
+                    if (!countdown || *countdown > ExamBasePapersModel::kLongestCountdownMs) {
+                        VLOG_WARN(QStringLiteral("entry: paper %1 left unplaced; its countdown is no time to wait")
+                                      .arg(paper->paperId));
+                        return;
+                    }
                     paper->enabled = json::decimalTextOr(data, QStringLiteral("enable"), QString());
-                    paper->countdown = json::integerOr(data, QStringLiteral("countdown"));
+                    paper->countdown = *countdown;
                     self->placePaper(paper);
                 },
                 failed, failed);

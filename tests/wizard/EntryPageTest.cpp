@@ -66,6 +66,13 @@ TEST_F(EntryPageTest, PlacementOfOnePaperAfterItsCountdownReply)
         {"counting, hour form", {"p1", "0"}, countdownReply("1", 7'200'000), QStringLiteral("01时58分59秒"), kWaitingBack.rgb(), true, false, true},
         {"counting, day form", {"p1", "0"}, countdownReply("1", 86'400'000 + 61'000), QStringLiteral("01天00时00分00秒"), kWaitingBack.rgb(), true, false, true},
         {"refused reply", {"p1", "0"}, R"({"code":500,"msg":"考试不存在"})", QStringLiteral("进入考试"), kWaitingBack.rgb(), false, false, false},
+        // The countdown reads as any integer of a reply; one that holds none, or longer than any
+        // exam waits, opens nothing.
+        {"padded countdown", {"p1", "0"}, R"({"code":200,"data":{"enable":"1","countdown":" 7200000"}})", QStringLiteral("01时58分59秒"), kWaitingBack.rgb(), true, false, true},
+        {"fractional countdown", {"p1", "0"}, R"({"code":200,"data":{"enable":"1","countdown":7200000.5}})", QStringLiteral("01时58分59秒"), kWaitingBack.rgb(), true, false, true},
+        {"unreadable countdown", {"p1", "0"}, R"({"code":200,"data":{"enable":"1","countdown":"soon"}})", QStringLiteral("进入考试"), kWaitingBack.rgb(), false, false, false},
+        {"countdown past 64 bits", {"p1", "0"}, R"({"code":200,"data":{"enable":"1","countdown":1e19}})", QStringLiteral("进入考试"), kWaitingBack.rgb(), false, false, false},
+        {"countdown beyond any exam", {"p1", "0"}, R"({"code":200,"data":{"enable":"1","countdown":9223372036854775807}})", QStringLiteral("进入考试"), kWaitingBack.rgb(), false, false, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
