@@ -101,6 +101,9 @@ TEST_F(ServerClockTest, RepliesWithoutTrustworthyTimeDoNotSynchronise)
         R"({"code":200,"data":{"time":-5}})",
         R"({"code":200,"data":{}})",
         R"({"code":200,"data":{"time":"soon"}})",
+        R"({"code":200,"data":{"time":true}})",
+        R"({"code":200,"data":{"time":1e19}})",
+        R"({"code":200,"data":{"time":"99999999999999999999"}})",
         R"({"data":{"time":1700000000123}})",
         "not json",
     };
@@ -115,11 +118,25 @@ TEST_F(ServerClockTest, RepliesWithoutTrustworthyTimeDoNotSynchronise)
     }
 }
 
-TEST_F(ServerClockTest, ReadsServerTimeExactlyAsA64BitInteger)
+// The time reads as any integer of a reply: exactly, blanks before the digits skipped, a fraction
+// dropped.
+TEST_F(ServerClockTest, ReadsServerTimeAsA64BitInteger)
 {
-    // Beyond the integers a double holds exactly.
-    constexpr qint64 kLarge = 9007199254740993;
-    EXPECT_EQ(timestampAnswered(timeReply(kLarge)), "9007199254740993");
+    const struct {
+        QByteArray time;
+        const char* t;
+    } rows[] = {
+        {"9007199254740993", "9007199254740993"},  // beyond the integers a double holds exactly
+        {R"(" 1700000000123")", "1700000000123"},
+        {"1700000000123.7", "1700000000123"},
+        {R"("1700000000123.7")", "1700000000123"},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.time.toStdString());
+        ServerClock::shared().reset();
+        EXPECT_EQ(timestampAnswered(R"({"code":200,"data":{"time":)" + row.time + "}}"), QString::fromLatin1(row.t));
+        EXPECT_TRUE(ServerClock::shared().isSynchronised());
+    }
 }
 
 TEST_F(ServerClockTest, LoginFetchAlwaysFetchesAndResynchronises)

@@ -1,5 +1,6 @@
 #include "network/clock/ServerClock.h"
 
+#include "models/ModelFields.h"
 #include "network/clock/ClockDates.h"
 #include "network/gateway/NetRequestClass.h"
 #include "platform/clock/SystemClock.h"
@@ -28,7 +29,8 @@ std::optional<qint64> serverMillisOf(const QJsonValue& reply)
     const QJsonObject object = reply.toObject();
     if (json::integerOr(object, QStringLiteral("code")) != 200)
         return std::nullopt;
-    const auto time = json::integer(object.value(QStringLiteral("data")).toObject().value(QStringLiteral("time")));
+    // Read like any integer of a reply: blanks before the digits skipped, a fraction dropped.
+    const auto time = fields::readableInteger(object.value(QStringLiteral("data")).toObject(), u"time");
     if (!time || *time <= 0)
         return std::nullopt;
     return time;
