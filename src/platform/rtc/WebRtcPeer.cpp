@@ -30,12 +30,18 @@ struct WebRtcPeer::State {
     QMutex callbackMutex;
     bool closed = false;
 
+    // Runs fn unless the peer is closing; the destructor cannot close it meanwhile.
     template <typename Fn>
-    void call(Fn fn)
+    void whileOpen(Fn fn)
     {
         const QMutexLocker lock(&callbackMutex);
         if (!closed)
-            fn(callbacks);
+            fn();
+    }
+    template <typename Fn>
+    void call(Fn fn)
+    {
+        whileOpen([&] { fn(callbacks); });
     }
     void fail(const QString& why)
     {
@@ -110,7 +116,9 @@ void descriptionCreated(GstPromise* promise, State* state, const char* field)
         state->fail(QStringLiteral("the offer lacks the stream id of media section %1").arg(sections.join(QStringLiteral(", "))));
         return;
     }
-    g_signal_emit_by_name(state->webrtc, "set-local-description", description, nullptr);
+    // A closing peer starts no more work on webrtcbin's thread: its teardown waits only for the
+    // work queued before.
+    state->whileOpen([&] { g_signal_emit_by_name(state->webrtc, "set-local-description", description, nullptr); });
     gst_webrtc_session_description_free(description);
     state->call([&](WebRtcPeer::Callbacks& c) {
         if (c.localDescription)
@@ -132,8 +140,22 @@ void createOffer(State* state)
 {
     if (state->offered.exchange(true))
         return;
-    GstPromise* promise = gst_promise_new_with_change_func(&offerCreated, state, nullptr);
-    g_signal_emit_by_name(state->webrtc, "create-offer", nullptr, promise);
+    state->whileOpen([&] {
+        GstPromise* promise = gst_promise_new_with_change_func(&offerCreated, state, nullptr);
+        g_signal_emit_by_name(state->webrtc, "create-offer", nullptr, promise);
+    });
+}
+
+// webrtcbin carries out descriptions and offers on a thread of its own, in order. One still queued
+// when the pipeline stops sets up its receiving transport after the stop, and that transport then
+// keeps the ICE agent with its sockets and main context for good. Returns when the work queued so
+// far is done.
+void waitForQueuedWork(GstElement* webrtc)
+{
+    GstPromise* done = gst_promise_new();
+    g_signal_emit_by_name(webrtc, "get-stats", nullptr, done);
+    gst_promise_wait(done);
+    gst_promise_unref(done);
 }
 
 // The offer waits until every track has its format: only a format with the stream id (ssrc)
@@ -391,6 +413,7 @@ WebRtcPeer::~WebRtcPeer()
         m_state->closed = true;
     }
     g_signal_handlers_disconnect_by_data(m_state->webrtc, m_state.get());
+    waitForQueuedWork(m_state->webrtc);
     // Stops the pipeline and waits for its threads.
     m_state->pipeline.reset();
 }
