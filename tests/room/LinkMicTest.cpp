@@ -284,6 +284,47 @@ TEST_F(LinkMicTest, HangUpDuringTheConnectDelayUndoesTheLinkFirstTimeAndLater)
     }
 }
 
+// The exam window's exit leaves the room: a link open or under way is hung up as the panel's
+// button does, so the invigilator is told, and only then is the room left.
+TEST_F(LinkMicTest, LeavingTheRoomHangsUpTheLinkFirst)
+{
+    for (const bool connected : {true, false}) {
+        SCOPED_TRACE(connected ? "link open" : "link in its connect delay");
+        sent.objects.clear();
+        RoomController& r = makeRoom();
+        enter(r);
+        if (connected) {
+            link(r);
+        } else {
+            Q_EMIT engine->remoteUserEntered(QStringLiteral("900"));
+            request(QStringLiteral("3"), QStringLiteral("900"));
+            advance(500ms);
+            engine->takeCalls();
+        }
+        const int logs = gateway.count(kBehaviourLog);
+
+        r.reJoinRTC();
+        EXPECT_FALSE(r.viewState().linkPanelOpen);
+        EXPECT_TRUE(r.viewState().handShown);
+        EXPECT_TRUE(r.linkedUser().isEmpty());
+        ASSERT_EQ(linkeoffs().size(), 1) << "the invigilator is not told";
+        EXPECT_EQ(linkeoffs().first().value(QStringLiteral("toId")).toString(), QStringLiteral("inv-rtm"));
+        EXPECT_EQ(linkeoffs().first().value(QStringLiteral("playload")).toObject().value(QStringLiteral("cmd")).toString(),
+                  QStringLiteral("linkeoff"));
+        // The invigilator's media are let go while the room is still there to ask.
+        ASSERT_TRUE(engine);
+        EXPECT_EQ(engine->takeCalls(),
+                  (QStringList{QStringLiteral("muteRemoteAudio 900 1"), QStringLiteral("muteRemoteVideo 900 0 1"),
+                               QStringLiteral("muteRemoteVideo 900 1 1"), QStringLiteral("muteRemoteVideo 900 2 1"),
+                               QStringLiteral("clearLocalFrameSink"), QStringLiteral("leave")}));
+        settle();
+        EXPECT_EQ(gateway.count(kBehaviourLog), logs + 1);
+        advance(2s);
+        EXPECT_FALSE(r.viewState().linkPanelOpen);
+        EXPECT_EQ(linkeoffs().size(), 1);
+    }
+}
+
 TEST_F(LinkMicTest, HandButtonsAfterLinkAndHangUp)
 {
     for (const QString& enableHelp : {QStringLiteral("1"), QStringLiteral("0")}) {
