@@ -325,6 +325,61 @@ TEST_F(LinkMicTest, LeavingTheRoomHangsUpTheLinkFirst)
     }
 }
 
+// A link's video-off picture follows that link's invigilator only. The earlier link ended with its
+// invigilator's video off; the next invigilator publishes before asking (as the invigilator tool
+// does), so no availability event comes during the new link.
+TEST_F(LinkMicTest, EachLinkStartsWithItsOwnVideoState)
+{
+    enum class End { InvigilatorLeft, VideoThenAudioOff, VideoOffThenHangUpButton };
+    const struct {
+        const char* what;
+        End end;
+    } cases[] = {
+        {"invigilator left", End::InvigilatorLeft},
+        {"video off, then audio off", End::VideoThenAudioOff},
+        {"video off, then the hang-up button", End::VideoOffThenHangUpButton},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        RoomController& r = makeRoom();
+        enter(r);
+        link(r);
+        Q_EMIT engine->userVideoAvailable(QStringLiteral("900"), true);
+        Q_EMIT engine->userAudioAvailable(QStringLiteral("900"), true);
+        ASSERT_FALSE(r.viewState().linkVideoOff);
+        switch (c.end) {
+        case End::InvigilatorLeft:
+            // In the order the room reports a publisher leaving.
+            Q_EMIT engine->userAudioAvailable(QStringLiteral("900"), false);
+            Q_EMIT engine->userVideoAvailable(QStringLiteral("900"), false);
+            Q_EMIT engine->remoteUserLeft(QStringLiteral("900"));
+            break;
+        case End::VideoThenAudioOff:
+            Q_EMIT engine->userVideoAvailable(QStringLiteral("900"), false);
+            Q_EMIT engine->userAudioAvailable(QStringLiteral("900"), false);
+            break;
+        case End::VideoOffThenHangUpButton:
+            Q_EMIT engine->userVideoAvailable(QStringLiteral("900"), false);
+            NotificationCenter::defaultCenter().post(QStringLiteral("user_hang_up"));
+            break;
+        }
+        settle();
+        ASSERT_FALSE(r.viewState().linkPanelOpen);
+        ASSERT_TRUE(r.linkedUser().isEmpty());
+
+        // The next invigilator is in the room and publishing before the request.
+        Q_EMIT engine->remoteUserEntered(QStringLiteral("901"));
+        Q_EMIT engine->userVideoAvailable(QStringLiteral("901"), true);
+        Q_EMIT engine->userAudioAvailable(QStringLiteral("901"), true);
+        engine->takeCalls();
+        request(QStringLiteral("3"), QStringLiteral("901"));
+        advance(1s);
+        ASSERT_TRUE(r.viewState().linkPanelOpen);
+        EXPECT_FALSE(r.viewState().linkVideoOff) << "the video-off picture of the earlier link covers this one's video";
+        EXPECT_TRUE(engine->calls.contains(QStringLiteral("startRemoteView 901 0")));
+    }
+}
+
 TEST_F(LinkMicTest, HandButtonsAfterLinkAndHangUp)
 {
     for (const QString& enableHelp : {QStringLiteral("1"), QStringLiteral("0")}) {
