@@ -1,3 +1,4 @@
+#include "JanusAdmin.h"
 #include "JanusRelay.h"
 #include "common/SignedGateway.h"
 #include "common/WaitUntil.h"
@@ -16,6 +17,7 @@
 #include "util/facecheck/FakeFaceDetector.h"
 
 #include <QDateTime>
+#include <QDeadlineTimer>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
@@ -69,7 +71,8 @@ protected:
     {
         if (qEnvironmentVariable("VELMORA_MEDIA_NETNS") != QStringLiteral("1"))
             GTEST_SKIP() << "needs the private network namespace of scripts/in-media-netns (root)";
-        janus = std::make_unique<tools::LocalJanus>(tools::LocalJanus::Options{QStringLiteral("127.0.0.2"), 8188, {kRoom}, kTokenSecret});
+        janus = std::make_unique<tools::LocalJanus>(tools::LocalJanus::Options{
+            .address = QStringLiteral("127.0.0.2"), .port = 8188, .rooms = {kRoom}, .tokenSecret = kTokenSecret, .adminPort = 7188});
         ASSERT_TRUE(janus->start()) << janus->output().right(3000).toStdString();
     }
     void TearDown() override
@@ -322,9 +325,10 @@ protected:
         return c;
     }
     // The exam room on the Janus engine, in the room with credentials the gateway would give.
-    void enterExamRoom(const QString& speaker = QStringLiteral("fakesink sync=false"))
+    void enterExamRoom(const QString& speaker = QStringLiteral("fakesink sync=false"), const QUrl& server = {})
     {
-        room = std::make_unique<RoomController>(examContext(), [this, speaker] { return engine(kBlackCamera, speaker); });
+        room = std::make_unique<RoomController>(examContext(),
+                                                [this, speaker, server] { return engine(kBlackCamera, speaker, server); });
         room->initTrtc();
         answerCredentials(*room);
     }
@@ -394,6 +398,88 @@ TEST_F(JanusExamRoomTest, GatewayGoingAwayHangsUpTheLink)
               QStringLiteral("linkeoff"));
     room->reJoinRTC();
     waitUntil([] { return false; }, 300ms);
+}
+
+// However a link-mic ends, the handle the examinee subscribed to the invigilator on is let go: after
+// a few links the gateway holds as many handles as before them.
+TEST_F(JanusExamRoomTest, EndedLinksLeaveNoHandleOnTheMediaServer)
+{
+    enum class End { InvigilatorLeaves, ExamineeHangsUp, ExamineeHangsUpBeforeTheHandleComes };
+    const struct {
+        const char* what;
+        End end;
+    } cases[] = {
+        {"the invigilator leaves", End::InvigilatorLeaves},
+        {"the examinee hangs up", End::ExamineeHangsUp},
+        {"the examinee hangs up before the subscription's handle comes", End::ExamineeHangsUpBeforeTheHandleComes},
+    };
+    constexpr int kLinks = 2;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        JanusRelay relay(janus->url());
+        enterExamRoom(QStringLiteral("fakesink sync=false"), relay.url());
+        if (HasFatalFailure())
+            return;
+        int linkFrames = 0;
+        QObject::connect(room.get(), &RoomController::linkVideoFrame, room.get(), [&](const QImage&) { ++linkFrames; });
+        std::unique_ptr<platform::JanusRtcEngine> invigilator;
+        bool invigilatorPublishing = false;
+        const auto invigilatorEnters = [&] {
+            invigilatorPublishing = false;
+            invigilator = engine(kPatternCamera);
+            QObject::connect(invigilator.get(), &platform::RtcEngine::enteredRoom, [&] { invigilatorPublishing = true; });
+            publish(*invigilator);
+            invigilator->enterRoom(params(kInvigilator));
+            ASSERT_TRUE(waitUntil([&] { return invigilatorPublishing; }, 20s));
+        };
+        // An invigilator who stays is in the room before the count.
+        if (c.end != End::InvigilatorLeaves) {
+            invigilatorEnters();
+            if (HasFatalFailure())
+                return;
+        }
+        JanusAdmin admin(janus->adminUrl(), janus->adminSecret());
+        const std::optional<int> before = admin.handles();
+        ASSERT_TRUE(before) << "the Admin API does not answer";
+
+        for (int i = 0; i < kLinks; ++i) {
+            SCOPED_TRACE(i);
+            if (c.end == End::InvigilatorLeaves) {
+                invigilatorEnters();
+                if (HasFatalFailure())
+                    return;
+            }
+            const bool holdHandle = c.end == End::ExamineeHangsUpBeforeTheHandleComes;
+            if (holdHandle) {
+                relay.holdFromClient([](const QJsonObject& m) {
+                    return m.value(QStringLiteral("janus")).toString() == QStringLiteral("attach");
+                });
+            }
+            const int framesBefore = linkFrames;
+            NotificationCenter::defaultCenter().post(QStringLiteral("user_recevied_message_interview"),
+                                                     linkmic(QStringLiteral("3"), kInvigilator));
+            if (holdHandle) {
+                ASSERT_TRUE(waitUntil([&] { return relay.holding(); }, 10s)) << "no subscription asked for";
+                NotificationCenter::defaultCenter().post(QStringLiteral("user_hang_up"));
+                relay.release();
+                continue;
+            }
+            ASSERT_TRUE(waitUntil([&] { return room->viewState().linkPanelOpen && linkFrames > framesBefore + 2; }, 30s))
+                << "no picture of the invigilator";
+            if (c.end == End::InvigilatorLeaves)
+                invigilator.reset();
+            else
+                NotificationCenter::defaultCenter().post(QStringLiteral("user_hang_up"));
+            ASSERT_TRUE(waitUntil([&] { return !room->viewState().linkPanelOpen; }, 20s));
+        }
+
+        // What the gateway holds settles within moments of the last link's end.
+        std::optional<int> after;
+        for (QDeadlineTimer settled(10s); !settled.hasExpired() && (after = admin.handles()) != before;)
+            waitUntil([] { return false; }, 200ms);
+        EXPECT_EQ(after, before) << "handles on the gateway before the links and after them";
+        room.reset();
+    }
 }
 
 // The invigilator tool, as the README starts it, publishes; a link-mic shows its picture on the

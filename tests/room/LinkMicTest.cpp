@@ -284,6 +284,102 @@ TEST_F(LinkMicTest, HangUpDuringTheConnectDelayUndoesTheLinkFirstTimeAndLater)
     }
 }
 
+// The exam window's exit leaves the room: a link open or under way is hung up as the panel's
+// button does, so the invigilator is told, and only then is the room left.
+TEST_F(LinkMicTest, LeavingTheRoomHangsUpTheLinkFirst)
+{
+    for (const bool connected : {true, false}) {
+        SCOPED_TRACE(connected ? "link open" : "link in its connect delay");
+        sent.objects.clear();
+        RoomController& r = makeRoom();
+        enter(r);
+        if (connected) {
+            link(r);
+        } else {
+            Q_EMIT engine->remoteUserEntered(QStringLiteral("900"));
+            request(QStringLiteral("3"), QStringLiteral("900"));
+            advance(500ms);
+            engine->takeCalls();
+        }
+        const int logs = gateway.count(kBehaviourLog);
+
+        r.reJoinRTC();
+        EXPECT_FALSE(r.viewState().linkPanelOpen);
+        EXPECT_TRUE(r.viewState().handShown);
+        EXPECT_TRUE(r.linkedUser().isEmpty());
+        ASSERT_EQ(linkeoffs().size(), 1) << "the invigilator is not told";
+        EXPECT_EQ(linkeoffs().first().value(QStringLiteral("toId")).toString(), QStringLiteral("inv-rtm"));
+        EXPECT_EQ(linkeoffs().first().value(QStringLiteral("playload")).toObject().value(QStringLiteral("cmd")).toString(),
+                  QStringLiteral("linkeoff"));
+        // The invigilator's media are let go while the room is still there to ask.
+        ASSERT_TRUE(engine);
+        EXPECT_EQ(engine->takeCalls(),
+                  (QStringList{QStringLiteral("muteRemoteAudio 900 1"), QStringLiteral("muteRemoteVideo 900 0 1"),
+                               QStringLiteral("muteRemoteVideo 900 1 1"), QStringLiteral("muteRemoteVideo 900 2 1"),
+                               QStringLiteral("clearLocalFrameSink"), QStringLiteral("leave")}));
+        settle();
+        EXPECT_EQ(gateway.count(kBehaviourLog), logs + 1);
+        advance(2s);
+        EXPECT_FALSE(r.viewState().linkPanelOpen);
+        EXPECT_EQ(linkeoffs().size(), 1);
+    }
+}
+
+// A link's video-off picture follows that link's invigilator only. The earlier link ended with its
+// invigilator's video off; the next invigilator publishes before asking (as the invigilator tool
+// does), so no availability event comes during the new link.
+TEST_F(LinkMicTest, EachLinkStartsWithItsOwnVideoState)
+{
+    enum class End { InvigilatorLeft, VideoThenAudioOff, VideoOffThenHangUpButton };
+    const struct {
+        const char* what;
+        End end;
+    } cases[] = {
+        {"invigilator left", End::InvigilatorLeft},
+        {"video off, then audio off", End::VideoThenAudioOff},
+        {"video off, then the hang-up button", End::VideoOffThenHangUpButton},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        RoomController& r = makeRoom();
+        enter(r);
+        link(r);
+        Q_EMIT engine->userVideoAvailable(QStringLiteral("900"), true);
+        Q_EMIT engine->userAudioAvailable(QStringLiteral("900"), true);
+        ASSERT_FALSE(r.viewState().linkVideoOff);
+        switch (c.end) {
+        case End::InvigilatorLeft:
+            // In the order the room reports a publisher leaving.
+            Q_EMIT engine->userAudioAvailable(QStringLiteral("900"), false);
+            Q_EMIT engine->userVideoAvailable(QStringLiteral("900"), false);
+            Q_EMIT engine->remoteUserLeft(QStringLiteral("900"));
+            break;
+        case End::VideoThenAudioOff:
+            Q_EMIT engine->userVideoAvailable(QStringLiteral("900"), false);
+            Q_EMIT engine->userAudioAvailable(QStringLiteral("900"), false);
+            break;
+        case End::VideoOffThenHangUpButton:
+            Q_EMIT engine->userVideoAvailable(QStringLiteral("900"), false);
+            NotificationCenter::defaultCenter().post(QStringLiteral("user_hang_up"));
+            break;
+        }
+        settle();
+        ASSERT_FALSE(r.viewState().linkPanelOpen);
+        ASSERT_TRUE(r.linkedUser().isEmpty());
+
+        // The next invigilator is in the room and publishing before the request.
+        Q_EMIT engine->remoteUserEntered(QStringLiteral("901"));
+        Q_EMIT engine->userVideoAvailable(QStringLiteral("901"), true);
+        Q_EMIT engine->userAudioAvailable(QStringLiteral("901"), true);
+        engine->takeCalls();
+        request(QStringLiteral("3"), QStringLiteral("901"));
+        advance(1s);
+        ASSERT_TRUE(r.viewState().linkPanelOpen);
+        EXPECT_FALSE(r.viewState().linkVideoOff) << "the video-off picture of the earlier link covers this one's video";
+        EXPECT_TRUE(engine->calls.contains(QStringLiteral("startRemoteView 901 0")));
+    }
+}
+
 TEST_F(LinkMicTest, HandButtonsAfterLinkAndHangUp)
 {
     for (const QString& enableHelp : {QStringLiteral("1"), QStringLiteral("0")}) {

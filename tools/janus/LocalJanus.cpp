@@ -37,6 +37,8 @@ LocalJanus::LocalJanus(Options options) : m_options(std::move(options))
 {
     if (m_options.tokenSecret.isEmpty())
         m_options.tokenSecret = randomSecret();
+    if (m_options.adminPort)
+        m_adminSecret = randomSecret();
     m_process.setProcessChannelMode(QProcess::MergedChannels);
     QObject::connect(&m_process, &QProcess::readyRead, [this] {
         m_output += QString::fromUtf8(m_process.readAll());
@@ -54,6 +56,13 @@ LocalJanus::~LocalJanus()
 QUrl LocalJanus::url() const
 {
     return QUrl(QStringLiteral("ws://%1:%2/").arg(m_options.address).arg(m_options.port));
+}
+
+QUrl LocalJanus::adminUrl() const
+{
+    if (!m_options.adminPort)
+        return {};
+    return QUrl(QStringLiteral("ws://%1:%2/").arg(m_options.address).arg(m_options.adminPort));
 }
 
 QString LocalJanus::hmacToken(const QString& secret, qint64 expiresAt)
@@ -84,6 +93,7 @@ bool LocalJanus::writeConfig() const
         "  token_auth = true\n"
         "  token_auth_secret = \"%4\"\n"
         "  session_timeout = 60\n"
+        "%7"
         "}\n"
         "media: { rtp_port_range = \"20000-40000\" }\n"
         "nat: { ice_enforce_list = \"%3\"\n  ignore_mdns = true\n  full_trickle = false }\n"
@@ -92,12 +102,18 @@ bool LocalJanus::writeConfig() const
         "events: { broadcast = false }\n")
         .arg(dir, kLibraries, m_options.address, m_options.tokenSecret,
              allBut(kLibraries + QStringLiteral("/plugins"), QStringLiteral("libjanus_videoroom.so")),
-             allBut(kLibraries + QStringLiteral("/transports"), QStringLiteral("libjanus_websockets.so")));
+             allBut(kLibraries + QStringLiteral("/transports"), QStringLiteral("libjanus_websockets.so")),
+             m_adminSecret.isEmpty() ? QString() : QStringLiteral("  admin_secret = \"%1\"\n").arg(m_adminSecret));
+    const QString admin = m_options.adminPort
+                              ? QStringLiteral("admin: { admin_ws = true\n  admin_ws_port = %1\n  admin_ws_ip = \"%2\"\n"
+                                               "  admin_wss = false }\n")
+                                    .arg(m_options.adminPort)
+                                    .arg(m_options.address)
+                              : QStringLiteral("admin: { admin_ws = false\n  admin_wss = false }\n");
     const QString websockets = QStringLiteral(
-        "general: {\n  json = \"compact\"\n  ws = true\n  ws_port = %1\n  ws_ip = \"%2\"\n  wss = false\n}\n"
-        "admin: { admin_ws = false\n  admin_wss = false }\n")
+        "general: {\n  json = \"compact\"\n  ws = true\n  ws_port = %1\n  ws_ip = \"%2\"\n  wss = false\n}\n")
         .arg(m_options.port)
-        .arg(m_options.address);
+        .arg(m_options.address) + admin;
     QString videoroom = QStringLiteral("general: {\n  string_ids = true\n}\n");
     for (const QString& room : m_options.rooms) {
         videoroom += QStringLiteral(
@@ -105,7 +121,7 @@ bool LocalJanus::writeConfig() const
             "  audiocodec = \"opus\"\n  videocodec = \"vp8,h264\"\n  notify_joining = true\n}\n")
             .arg(room);
     }
-    // The main file holds the token secret.
+    // The main file holds the token and admin secrets.
     return writePrivateFile(dir + QStringLiteral("/janus.jcfg"), main.toUtf8())
            && writePrivateFile(dir + QStringLiteral("/janus.transport.websockets.jcfg"), websockets.toUtf8())
            && writePrivateFile(dir + QStringLiteral("/janus.plugin.videoroom.jcfg"), videoroom.toUtf8());

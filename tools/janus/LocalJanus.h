@@ -19,6 +19,7 @@ public:
         quint16 port = 8188;
         QStringList rooms;  // video rooms made at start (text ids)
         QString tokenSecret;  // empty: a random one
+        quint16 adminPort = 0;  // the Admin API over WebSocket on this port, with a random secret; 0: none
     };
 
     explicit LocalJanus(Options options);
@@ -35,6 +36,10 @@ public:
     // A token for the video room valid until the given time (seconds since the epoch).
     QString token(qint64 expiresAt) const;
     static QString hmacToken(const QString& secret, qint64 expiresAt);
+    // The Admin API (subprotocol "janus-admin-protocol") and the secret its requests carry; an
+    // empty address without adminPort.
+    QUrl adminUrl() const;
+    QString adminSecret() const { return m_adminSecret; }
     // What the gateway printed (for diagnostics; holds no token).
     QString output() const { return m_output; }
     QString configFolder() const { return m_dir.path(); }
@@ -43,6 +48,7 @@ private:
     bool writeConfig() const;
 
     Options m_options;
+    QString m_adminSecret;
     QTemporaryDir m_dir;
     QProcess m_process;
     QString m_output;

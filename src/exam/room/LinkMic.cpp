@@ -34,6 +34,10 @@ void LinkMic::requested(const ChannelCommand& command)
     if (accepted) {
         m_jiankaoId = command.params;
         m_jiankaoRtmId = command.senderId;
+        // Nothing of an earlier link carries over: its invigilator's media are not this one's.
+        m_jiankaovideo = false;
+        m_jiankaoaudio = false;
+        setVideoOff(false);
         center.post(QStringLiteral("send_message_to_rtm_lianmaied"));
         m_connectTask = Scheduler::shared().after(kConnectDelay, this, [this] { yonghuConnect(); });
         if (m_hooks.reportLink)
@@ -79,12 +83,20 @@ void LinkMic::userVideoAvailable(const QString& userId, bool available)
     m_jiankaovideo = available;
     if (available) {
         startLinkView();
-        Q_EMIT videoOffChanged(false);
+        setVideoOff(false);
         return;
     }
+    setVideoOff(true);
     if (!m_jiankaoaudio)
         hangUp();
-    Q_EMIT videoOffChanged(true);
+}
+
+void LinkMic::setVideoOff(bool off)
+{
+    if (m_videoOff == off)
+        return;
+    m_videoOff = off;
+    Q_EMIT videoOffChanged(off);
 }
 
 void LinkMic::userAudioAvailable(const QString& userId, bool available)

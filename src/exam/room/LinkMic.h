@@ -50,6 +50,7 @@ Q_SIGNALS:
 private:
     void yonghuConnect();
     void startLinkView();
+    void setVideoOff(bool off);
 
     Hooks m_hooks;
     bool m_closed = false;
@@ -57,6 +58,7 @@ private:
     QString m_jiankaoRtmId;
     bool m_jiankaovideo = false;
     bool m_jiankaoaudio = false;
+    bool m_videoOff = false;  // the panel's video-off picture
     TaskHandle m_connectTask;
 };
 

@@ -251,6 +251,9 @@ void RoomController::reJoinRTC()
     m_credentialsRetry.cancel();
     m_watermarkTimer.cancel();
     m_pairing.stop();
+    // A link still open ends as the panel's hang-up ends it, so the invigilator is told before the
+    // room goes; a panel is never left up for a link that no longer exists.
+    userHangUp();
     m_link.close();
     if (!m_engine) {
         Q_EMIT cameraReleased();

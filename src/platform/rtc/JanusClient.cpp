@@ -9,6 +9,8 @@
 #include <QPointer>
 #include <QWebSocketHandshakeOptions>
 
+#include <utility>
+
 namespace velmora::platform {
 namespace {
 
@@ -163,6 +165,12 @@ void JanusClient::subscriptionFailed(qint64 handle, const QString& why)
     subscription.peer.reset();
     subscription.handle = 0;
     // The user's next publication subscribes again.
+    detach(handle);
+}
+
+void JanusClient::detach(qint64 handle)
+{
+    // Below 0 marks an attach still under way: its answer lets the handle go (see subscribe).
     if (handle > 0 && m_session)
         send({{QStringLiteral("janus"), QStringLiteral("detach")}, {QStringLiteral("handle_id"), handle}});
 }
@@ -306,10 +314,11 @@ void JanusClient::publisherGone(const QString& userId, bool left)
         Q_EMIT userAudioAvailable(userId, false);
     if (before.second)
         Q_EMIT userVideoAvailable(userId, false);
+    // The handle is let go with the feed; a later publication subscribes on a new one.
     auto subscription = m_subscriptions.find(userId);
     if (subscription != m_subscriptions.end()) {
         subscription->second.peer.reset();
-        subscription->second.handle = 0;
+        detach(std::exchange(subscription->second.handle, 0));
     }
     if (left && m_members.remove(userId))
         Q_EMIT remoteUserLeft(userId);
@@ -450,10 +459,14 @@ void JanusClient::subscribe(const QString& userId)
 {
     send({{QStringLiteral("janus"), QStringLiteral("attach")}, {QStringLiteral("plugin"), kPlugin}},
          [this, userId](const QJsonObject& attached) {
+             const qint64 handle = idOf(attached.value(QStringLiteral("data")).toObject().value(QStringLiteral("id")));
              auto it = m_subscriptions.find(userId);
-             if (it == m_subscriptions.end())
+             // No longer wanted, or the feed went while the handle was on its way.
+             if (it == m_subscriptions.end() || it->second.handle != -1) {
+                 detach(handle);
                  return;
-             it->second.handle = idOf(attached.value(QStringLiteral("data")).toObject().value(QStringLiteral("id")));
+             }
+             it->second.handle = handle;
              send({{QStringLiteral("janus"), QStringLiteral("message")},
                    {QStringLiteral("handle_id"), it->second.handle},
                    {QStringLiteral("body"),
@@ -516,8 +529,7 @@ void JanusClient::unsubscribe(const QString& userId)
         return;
     const qint64 handle = it->second.handle;
     m_subscriptions.erase(it);
-    if (handle > 0 && m_session)
-        send({{QStringLiteral("janus"), QStringLiteral("detach")}, {QStringLiteral("handle_id"), handle}});
+    detach(handle);
 }
 
 QString JanusClient::subscriberOf(qint64 handle) const

@@ -80,6 +80,8 @@ private:
     void startPublishing();
     void subscribe(const QString& userId);
     void unsubscribe(const QString& userId);
+    // Lets a subscriber handle go on the gateway; nothing for a handle not yet known.
+    void detach(qint64 handle);
     void trickle(qint64 handle, int mline, const QString& candidate);
     void lost(const QString& why);
     void closeSession();
