@@ -49,8 +49,8 @@ public:
     virtual bool secondCameraJoined() const = 0;
     // Leave the room and end the engine; nothing of the room runs afterwards.
     virtual void reJoinRTC() = 0;
-    // Frames of the local camera for the captures, as published while the room holds the camera
-    // and from the camera itself afterwards; null when the room publishes no camera.
+    // Frames of the local camera for the captures, as published while the room publishes and from
+    // the camera itself whenever it does not; null when the room publishes no camera.
     virtual LocalFrameSource* localFrames() = 0;
 };
 

@@ -1,7 +1,8 @@
 // The exam page's room end to end, in the private network namespace of scripts/in-media-netns: the
 // stand-in runs its own Janus gateway, the exam page publishes the demo's test-pattern camera, the
 // invigilator tool watches it, and the face checks on the published frames (a pattern shows no
-// face) end in a stored, reported suspect picture and the "ban" frame on the channel.
+// face) end in a stored, reported suspect picture and the "ban" frame on the channel. Without any
+// media server the same walk shows the camera itself and reports it the same way.
 
 #include "CaptureChecks.h"
 
@@ -25,6 +26,7 @@
 #include "models/CosModel.h"
 #include "network/gateway/NetRequestClass.h"
 #include "platform/activation/FakeAppActivator.h"
+#include "platform/devices/LinuxDeviceManager.h"
 #include "platform/displaysleep/FakeDisplaySleep.h"
 #include "platform/kiosk/FakeKioskLock.h"
 #include "platform/relaunch/FakeRelauncher.h"
@@ -34,6 +36,7 @@
 #include "runtime/NotificationCenter.h"
 #include "support/SystemCacheTools.h"
 #include "util/UtilTools.h"
+#include "widgets/SurfaceVideoView.h"
 #include "widgets/VideoFrameView.h"
 
 #include <QApplication>
@@ -104,9 +107,12 @@ bool sent(const QList<QJsonObject>& frames, const QString& method, const QString
 
 class RoomWalk : public ::testing::Test {
 protected:
+    // Whether the stand-in runs its media gateway (which needs the private network namespace).
+    virtual bool withMediaServer() const { return true; }
+
     void SetUp() override
     {
-        if (qEnvironmentVariable("VELMORA_MEDIA_NETNS") != QStringLiteral("1"))
+        if (withMediaServer() && qEnvironmentVariable("VELMORA_MEDIA_NETNS") != QStringLiteral("1"))
             GTEST_SKIP() << "needs the private network namespace of scripts/in-media-netns (root)";
         ASSERT_EQ(QGuiApplication::platformName(), QStringLiteral("xcb")) << "run under xvfb-run";
         ASSERT_TRUE(dir.isValid());
@@ -132,17 +138,18 @@ protected:
         scenario.exam.insert(QStringLiteral("papers"), papers);
 
         standin::Standin::Settings standinSettings{scenario, kSalt, 0, 0, dir.filePath(QStringLiteral("state")),
-                                                   dir.filePath(QStringLiteral("control.sock")), true};
+                                                   dir.filePath(QStringLiteral("control.sock")), withMediaServer()};
         server = std::make_unique<standin::Standin>(standinSettings, standin::StandinLog([this](const QString& line) {
                                                         serverLines << line;
                                                     }));
         ASSERT_TRUE(server->start(&error)) << error.toStdString();
-        ASSERT_NE(server->media(), nullptr);
+        ASSERT_EQ(server->media() != nullptr, withMediaServer());
         QObject::connect(&server->messaging(), &standin::MessagingServer::frameReceived,
                          [this](const QJsonObject& frame) { frames << frame; });
         const QString configPath = dir.filePath(QStringLiteral("deployment.json"));
         standin::DeploymentValues values{server->httpPort(), server->wsPort(), kSalt, {}, {}, store.endpointTemplate()};
-        values.mediaServer = server->media()->serverUrl().toString();
+        // Without one, nothing listens where the client looks for it.
+        values.mediaServer = withMediaServer() ? server->media()->serverUrl().toString() : QStringLiteral("ws://127.0.0.1:1/");
         ASSERT_TRUE(standin::writeDeploymentFile(configPath, values, &error)) << error.toStdString();
         const auto config = DeploymentConfig::load(configPath, &error);
         ASSERT_TRUE(config) << error.toStdString();
@@ -331,6 +338,46 @@ TEST_F(RoomWalk, LinkMicShowsTheInvigilatorOverTheOpenExamPage)
     }, 30s)) << "the exam page loads";
 
     expectLinkMicShown(controller, QStringLiteral("e2e_room_linkmic_page.png"));
+}
+
+// No media server at all: the exam page shows the camera and the face checks run on it, so a
+// faceless camera still ends in a stored, reported suspect picture and the "ban" frame.
+class NoMediaServerWalk : public RoomWalk {
+protected:
+    bool withMediaServer() const override { return false; }
+    void SetUp() override
+    {
+        // The demo's devices: a test-pattern camera where the machine has none.
+        platform::DeviceManager::setShared(&devices);
+        RoomWalk::SetUp();
+    }
+    void TearDown() override
+    {
+        RoomWalk::TearDown();
+        platform::DeviceManager::setShared(nullptr);
+    }
+
+    platform::LinuxDeviceManager devices{platform::LinuxDeviceManager::Options{.standInDevices = true}};
+};
+
+TEST_F(NoMediaServerWalk, TheCameraIsShownAndAFacelessCameraIsReported)
+{
+    logInAndJoin();
+    if (HasFatalFailure())
+        return;
+    InterviewMainWindowController* controller = handOverWithClientFeatures();
+    ASSERT_NE(controller, nullptr);
+
+    EXPECT_TRUE(waitUntil([&] { return e2e::banSent(frames); }, 40s))
+        << serverLines.join('\n').toStdString() << store.diagnostics().toStdString();
+    const QJsonObject entry = e2e::firstSuspectReport(dir.filePath(QStringLiteral("state")));
+    ASSERT_FALSE(entry.isEmpty()) << serverLines.join('\n').toStdString();
+    e2e::expectStoredSuspectPicture(entry, scenario, store, QSize(640, 360));
+
+    const auto* preview = controller->window()->findChild<SurfaceVideoView*>(QStringLiteral("myVideoView"));
+    ASSERT_NE(preview, nullptr);
+    EXPECT_GT(preview->framesShown(), 10);
+    EXPECT_GT(colours(preview->frame()), 4) << "the test pattern's bars in the preview";
 }
 
 }  // namespace

@@ -51,9 +51,15 @@ void JanusRelay::clientConnected()
     m_upstream.open(m_gateway, options);
 }
 
-void JanusRelay::fromClientText(const QString& text)
+void JanusRelay::fromClientText(const QString& received)
 {
-    const QJsonObject message = parsed(text);
+    QString text = received;
+    QJsonObject message = parsed(text);
+    if (m_rewriteMatch && m_rewriteMatch(message)) {
+        m_rewriteMatch = {};
+        m_rewrite(message);
+        text = QString::fromUtf8(QJsonDocument(message).toJson(QJsonDocument::Compact));
+    }
     m_fromClient << message;
     if (m_hold && m_hold(message)) {
         m_hold = {};

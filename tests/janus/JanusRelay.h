@@ -22,8 +22,15 @@ public:
     explicit JanusRelay(QUrl gateway);
     QUrl url() const;
 
+    using Rewrite = std::function<void(QJsonObject&)>;
     // Client messages that match wait until release(); the first match only.
     void holdFromClient(Match match) { m_hold = std::move(match); }
+    // The first client message that matches goes on as rewritten.
+    void rewriteFromClient(Match match, Rewrite rewrite)
+    {
+        m_rewriteMatch = std::move(match);
+        m_rewrite = std::move(rewrite);
+    }
     bool holding() const { return !m_held.isEmpty(); }
     void release();
 
@@ -45,6 +52,8 @@ private:
     QWebSocket m_upstream;
     QList<QString> m_early;  // client messages before the gateway connection is up
     Match m_hold;
+    Match m_rewriteMatch;
+    Rewrite m_rewrite;
     QList<QString> m_held;
     QList<QJsonObject> m_fromGateway;
     QList<QJsonObject> m_fromClient;

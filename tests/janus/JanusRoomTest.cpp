@@ -11,10 +11,12 @@
 #include "exam/room/RaiseHandViewController.h"
 #include "exam/room/RoomSideView.h"
 #include "exam/room/VideoRoom.h"
+#include "platform/devices/FakeDeviceManager.h"
 #include "platform/devices/LinuxDeviceManager.h"
 #include "platform/rtc/JanusRtcEngine.h"
 #include "util/UtilTools.h"
 #include "util/facecheck/FakeFaceDetector.h"
+#include "widgets/SurfaceVideoView.h"
 
 #include <QDateTime>
 #include <QDeadlineTimer>
@@ -22,7 +24,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
-#include <QScopeGuard>
 #include <QTemporaryDir>
 
 #include <algorithm>
@@ -57,6 +58,13 @@ double brightness(const QImage& image, const QRect& area)
         }
     }
     return count ? sum / count : 0;
+}
+
+// The brightness where the colour bars are bright and the room's camera is black (below the
+// watermark); -1 without a picture.
+double barsArea(const QImage& image)
+{
+    return image.isNull() ? -1 : brightness(image, QRect(0, image.height() / 2, 160, 40));
 }
 
 struct Received {
@@ -305,13 +313,25 @@ protected:
             return;
         signedGateway.emplace(SignedGateway::config(QStringLiteral("http://127.0.0.1:9/")), &gateway,
                               QDateTime::currentMSecsSinceEpoch());
+        platform::DeviceManager::setShared(&fakeDevices);
     }
     void TearDown() override
     {
         room.reset();
         videoRoom.reset();
+        delete side;
+        Executor::setShared(nullptr);
+        platform::DeviceManager::setShared(nullptr);
+        standInDevices.reset();
         signedGateway.reset();
         JanusRoomTest::TearDown();
+    }
+    // The device layer with its test-pattern camera (colour bars) in place of the fake.
+    void useStandInCamera()
+    {
+        standInDevices = std::make_unique<platform::LinuxDeviceManager>(
+            platform::LinuxDeviceManager::Options{.standInDevices = true});
+        platform::DeviceManager::setShared(standInDevices.get());
     }
     static ExamPageContext examContext()
     {
@@ -335,23 +355,64 @@ protected:
     // The same as the exam page makes it: with its views and the captures' camera.
     void enterExamVideoRoom()
     {
-        videoRoom = std::make_unique<VideoRoom>(examContext(), [this] { return engine(kBlackCamera); });
+        makeExamVideoRoom(janus->url());
         videoRoom->initTrtc();
         answerCredentials(videoRoom->controller());
     }
-    void answerCredentials(RoomController& entering)
+    void makeExamVideoRoom(const QUrl& server)
+    {
+        videoRoom.reset();
+        delete side;
+        side = new QWidget;
+        ExamPageContext c = examContext();
+        c.sideArea = side;
+        roomErrors.clear();
+        videoRoom = std::make_unique<VideoRoom>(c, [this, server] {
+            auto made = engine(kBlackCamera, QStringLiteral("fakesink sync=false"), server);
+            QObject::connect(made.get(), &platform::RtcEngine::errorOccurred,
+                             [this](int code, const QString& why) { roomErrors.append({code, why}); });
+            return made;
+        });
+    }
+    // Answers the room's credentials request; with `publishing`, waits until the room publishes.
+    void answerCredentials(RoomController& entering, const QString& token = {}, bool publishing = true)
     {
         ASSERT_TRUE(waitUntil([&] { return gateway.pending(kCredentials) == 1; }));
-        const QJsonObject data{{QStringLiteral("trtc_sign"), janus->token(QDateTime::currentSecsSinceEpoch() + 3600)},
+        const QJsonObject data{{QStringLiteral("trtc_sign"), token.isEmpty() ? janus->token(QDateTime::currentSecsSinceEpoch() + 3600) : token},
                                {QStringLiteral("trtc_sdkappid"), 1400000001},
                                {QStringLiteral("user_id"), kExaminee},
                                {QStringLiteral("channelId"), kRoom},
                                {QStringLiteral("secondId"), kPhone}};
         gateway.answer(kCredentials,
                        QJsonDocument(QJsonObject{{QStringLiteral("code"), 200}, {QStringLiteral("data"), data}}).toJson());
-        ASSERT_TRUE(waitUntil([&] { return !entering.newestFrame().isNull(); }, 20s)) << "publishing did not start";
+        if (publishing)
+            ASSERT_TRUE(waitUntil([&] { return !entering.newestFrame().isNull(); }, 20s)) << "publishing did not start";
     }
+    // The captures of the exam page, on a face detector that is told what it sees.
+    std::unique_ptr<ExamProctoring> captures(const std::shared_ptr<FakeFaceDetector>& detector)
+    {
+        // Detection and encoding at once, on the main thread.
+        Executor::setShared(&executor);
+        return std::make_unique<ExamProctoring>(
+            std::make_unique<CaptureUploads>(std::make_unique<FakeGatewayHandle>(std::make_shared<FakeGateway>())),
+            detector);
+    }
+    // The next suspect picture the captures queue, decoded; null when none comes.
+    static QImage nextSuspectPicture(ExamProctoring& proctoring)
+    {
+        if (!waitUntil([&] { return proctoring.uploads().waiting() > 0; }, 30s))
+            return {};
+        SeenNotes sent({"cos_uploadByFile"});
+        proctoring.uploads().pumpOnce();
+        return sent.notes.isEmpty() ? QImage() : QImage::fromData(sent.notes[0].object.toByteArray(), "JPEG");
+    }
+    SurfaceVideoView* preview() const { return videoRoom->sideView()->myVideoView(); }
 
+    QList<QPair<int, QString>> roomErrors;  // what the exam room's engine reported
+    platform::FakeDeviceManager fakeDevices;
+    std::unique_ptr<platform::LinuxDeviceManager> standInDevices;
+    InlineExecutor executor;
+    QWidget* side = nullptr;
     FakeGateway gateway;
     std::optional<SignedGateway> signedGateway;
     RecordingToaster toaster;
@@ -525,41 +586,100 @@ TEST_F(JanusExamRoomTest, LinkMicShowsTheInvigilatorToolsPicture)
 }
 
 // The media server stops mid-exam: the face checks go on with the camera itself, so a suspect
-// picture after the loss shows the camera as it is then, not the last frame published.
+// picture after the loss shows the camera as it is then, not the last frame published; the preview
+// shows the same camera instead of freezing on the last published frame.
 TEST_F(JanusExamRoomTest, SuspectPicturesAfterTheLossShowTheCameraNotTheLastPublishedFrame)
 {
     // The room publishes a black camera; the device layer's stand-in camera shows colour bars.
-    platform::LinuxDeviceManager devices(platform::LinuxDeviceManager::Options{.standInDevices = true});
-    platform::DeviceManager::setShared(&devices);
-    InlineExecutor executor;
-    Executor::setShared(&executor);
-    const auto restore = qScopeGuard([] {
-        Executor::setShared(nullptr);
-        platform::DeviceManager::setShared(nullptr);
-    });
+    useStandInCamera();
     auto detector = std::make_shared<FakeFaceDetector>();
     detector->setFaces({FaceFeature{QRect(0, 0, 100, 100), true, true, true}});
-    auto reports = std::make_shared<FakeGateway>();
-    ExamProctoring proctoring(std::make_unique<CaptureUploads>(std::make_unique<FakeGatewayHandle>(reports)), detector);
+    const auto proctoring = captures(detector);
 
     enterExamVideoRoom();
     if (HasFatalFailure())
         return;
-    proctoring.startFaceChecks(videoRoom->localFrames());
+    proctoring->startFaceChecks(videoRoom->localFrames());
     ASSERT_TRUE(waitUntil([&] { return detector->calls >= 5; }, 10s));
+    ASSERT_TRUE(waitUntil([&] { return barsArea(preview()->frame()) >= 0 && barsArea(preview()->frame()) < 10; }, 10s))
+        << "the preview shows the published camera";
 
     // From the loss on no face is seen: 15 checks after the loss make the next suspect picture.
     janus->stop();
     detector->setFaces({});
-    EXPECT_EQ(proctoring.uploads().waiting(), 0);
-    ASSERT_TRUE(waitUntil([&] { return proctoring.uploads().waiting() > 0; }, 30s)) << "no suspect picture";
-    SeenNotes sent({"cos_uploadByFile"});
-    proctoring.uploads().pumpOnce();
-    ASSERT_EQ(sent.notes.size(), 1);
-    const QImage picture = QImage::fromData(sent.notes[0].object.toByteArray(), "JPEG");
-    ASSERT_EQ(picture.width(), 640);
+    EXPECT_EQ(proctoring->uploads().waiting(), 0);
+    const QImage picture = nextSuspectPicture(*proctoring);
+    ASSERT_EQ(picture.width(), 640) << "no suspect picture";
     // Below the watermark: black in the published camera, the bright bars in the camera itself.
-    EXPECT_GT(brightness(picture, QRect(0, picture.height() / 2, 160, 40)), 100.0);
+    EXPECT_GT(barsArea(picture), 100.0);
+    const int shown = preview()->framesShown();
+    EXPECT_TRUE(waitUntil([&] { return preview()->framesShown() > shown + 10; }, 10s)) << "the preview froze";
+    EXPECT_GT(barsArea(preview()->frame()), 100.0);
+}
+
+// The room never publishes: the media server cannot be reached, refuses the examinee before the
+// join, or refuses the offer. The preview, the face checks and the suspect pictures run on the
+// device's own camera from the exam's start, and the device goes on with them.
+TEST_F(JanusExamRoomTest, WithoutPublishingTheCameraItselfFeedsPreviewAndCaptures)
+{
+    useStandInCamera();
+    const auto configure = [](const QJsonObject& m) { return sentOnHandle(m, QStringLiteral("configure")); };
+    const struct {
+        const char* name;
+        bool unreachable;
+        QString token;  // empty: a valid one
+        std::function<void(QJsonObject&)> refuseOffer;
+        int error;  // what the engine reports
+    } cases[] = {
+        {"media server unreachable", true, {}, {}, platform::RtcEngine::RoomLost},
+        {"refused before the join", false, QStringLiteral("4102444800,janus,janus.plugin.videoroom:bm90IHNpZ25lZA=="), {},
+         platform::RtcEngine::RoomLost},
+        {"offer refused by the video room",
+         false,
+         {},
+         [](QJsonObject& m) {
+             QJsonObject body = m.value(QStringLiteral("body")).toObject();
+             body.insert(QStringLiteral("audio"), QStringLiteral("yes"));
+             m.insert(QStringLiteral("body"), body);
+         },
+         platform::RtcEngine::PublishingFailed},
+        {"offer refused by the gateway", false, {},
+         [](QJsonObject& m) {
+             m.insert(QStringLiteral("jsep"), QJsonObject{{QStringLiteral("type"), QStringLiteral("offer")},
+                                                          {QStringLiteral("sdp"), QStringLiteral("v=0\r\n")}});
+         },
+         platform::RtcEngine::PublishingFailed},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        JanusRelay relay(janus->url());
+        if (c.refuseOffer)
+            relay.rewriteFromClient(configure, c.refuseOffer);
+        // Nothing listens on the gateway's address at port 1.
+        makeExamVideoRoom(c.unreachable ? QUrl(QStringLiteral("ws://127.0.0.2:1/")) : relay.url());
+        auto detector = std::make_shared<FakeFaceDetector>();  // sees no face
+        const auto proctoring = captures(detector);
+        videoRoom->initTrtc();
+        proctoring->startFaceChecks(videoRoom->localFrames());
+        answerCredentials(videoRoom->controller(), c.token, false);
+        if (HasFatalFailure())
+            return;
+        if (c.refuseOffer)
+            ASSERT_TRUE(waitUntil([&] { return std::any_of(relay.fromClient().begin(), relay.fromClient().end(), configure); }, 20s))
+                << "no offer was made";
+
+        for (int i = 0; i < 2; ++i) {
+            const QImage picture = nextSuspectPicture(*proctoring);
+            ASSERT_EQ(picture.width(), 640) << "no suspect picture";
+            EXPECT_GT(barsArea(picture), 100.0) << "not the camera's bars";
+        }
+        EXPECT_FALSE(videoRoom->controller().publishing());
+        ASSERT_EQ(roomErrors.size(), 1);
+        EXPECT_EQ(roomErrors[0].first, c.error) << roomErrors[0].second.toStdString();
+        EXPECT_GT(preview()->framesShown(), 20);
+        EXPECT_GT(barsArea(preview()->frame()), 100.0);
+        videoRoom.reset();
+    }
 }
 
 }  // namespace

@@ -13,41 +13,42 @@ class RoomEntryTest : public RoomFixture {};
 
 TEST_F(RoomEntryTest, CredentialsReplyDecidesEntryAndPublishing)
 {
-    const QStringList publishing{
-        QStringLiteral("enter 1400000001 r-9 1001 ***"), QStringLiteral("muteLocalAudio 0"),
-        QStringLiteral("muteLocalVideo 0"), QStringLiteral("encoder 640x360 600kbps 15fps"),
-        QStringLiteral("startLocalAudio"), QStringLiteral("setLocalFrameSink"), QStringLiteral("startLocalPreview")};
+    // Entered with nothing published; publishing starts once the room is joined.
+    const QStringList muted{QStringLiteral("enter 1400000001 r-9 1001 ***"), QStringLiteral("muteLocalAudio 1"),
+                            QStringLiteral("muteLocalVideo 1")};
+    const QStringList publishing{QStringLiteral("encoder 640x360 600kbps 15fps"), QStringLiteral("muteLocalAudio 0"),
+                                 QStringLiteral("muteLocalVideo 0"), QStringLiteral("startLocalAudio"),
+                                 QStringLiteral("setLocalFrameSink"), QStringLiteral("startLocalPreview")};
     struct Case {
         const char* what;
         QString firstMonitor;
         QByteArray reply;
-        QStringList calls;
+        QStringList entryCalls;
+        QStringList joinedCalls;
         QStringList toasts;
         QString savedRoomId;
     };
     const Case cases[] = {
-        {"publishing", QStringLiteral("1"), kCredentialsOk, publishing, {}, QStringLiteral("room-7")},
-        {"first monitor absent publishes", QString(), kCredentialsOk, publishing, {}, QStringLiteral("room-7")},
-        {"first monitor off enters muted", QStringLiteral("0"), kCredentialsOk,
-         {QStringLiteral("enter 1400000001 r-9 1001 ***"), QStringLiteral("muteLocalAudio 1"),
-          QStringLiteral("muteLocalVideo 1")},
-         {},
-         QStringLiteral("room-7")},
+        {"publishing", QStringLiteral("1"), kCredentialsOk, muted, publishing, {}, QStringLiteral("room-7")},
+        {"first monitor absent publishes", QString(), kCredentialsOk, muted, publishing, {}, QStringLiteral("room-7")},
+        {"first monitor off stays muted", QStringLiteral("0"), kCredentialsOk, muted, {}, {}, QStringLiteral("room-7")},
         {"empty room id is not saved", QStringLiteral("1"),
          R"({"code":200,"data":{"trtc_sign":"s","trtc_sdkappid":7,"user_id":"u","channelId":"c","roomId":""}})",
-         QStringList{QStringLiteral("enter 7 c u ***")} + publishing.mid(1), {}, QString()},
-        {"refused", QStringLiteral("1"), R"({"code":500,"msg":"无权限"})", {}, {QStringLiteral("无权限")}, QString()},
-        {"refused without a message", QStringLiteral("1"), R"({"code":500})", {}, {QString()}, QString()},
+         QStringList{QStringLiteral("enter 7 c u ***")} + muted.mid(1), publishing, {}, QString()},
+        {"refused", QStringLiteral("1"), R"({"code":500,"msg":"无权限"})", {}, {}, {QStringLiteral("无权限")}, QString()},
+        {"refused without a message", QStringLiteral("1"), R"({"code":500})", {}, {}, {QString()}, QString()},
         // A success that carries no usable room is refused like any other reply.
-        {"data a text", QStringLiteral("1"), R"({"code":200,"msg":"成功","data":"r-9"})", {}, {QStringLiteral("成功")},
+        {"data a text", QStringLiteral("1"), R"({"code":200,"msg":"成功","data":"r-9"})", {}, {},
+         {QStringLiteral("成功")}, QString()},
+        {"data a list", QStringLiteral("1"), R"({"code":200,"data":[{"channelId":"r-9"}]})", {}, {}, {QString()},
          QString()},
-        {"data a list", QStringLiteral("1"), R"({"code":200,"data":[{"channelId":"r-9"}]})", {}, {QString()}, QString()},
-        {"data null", QStringLiteral("1"), R"({"code":200,"data":null})", {}, {QString()}, QString()},
-        {"no data", QStringLiteral("1"), R"({"code":200})", {}, {QString()}, QString()},
-        {"empty data", QStringLiteral("1"), R"({"code":200,"data":{"roomId":"room-7"}})", {}, {QString()}, QString()},
+        {"data null", QStringLiteral("1"), R"({"code":200,"data":null})", {}, {}, {QString()}, QString()},
+        {"no data", QStringLiteral("1"), R"({"code":200})", {}, {}, {QString()}, QString()},
+        {"empty data", QStringLiteral("1"), R"({"code":200,"data":{"roomId":"room-7"}})", {}, {}, {QString()},
+         QString()},
         {"no signature", QStringLiteral("1"),
-         R"({"code":200,"data":{"trtc_sdkappid":7,"user_id":"u","channelId":"c","trtc_sign":""}})", {}, {QString()},
-         QString()},
+         R"({"code":200,"data":{"trtc_sdkappid":7,"user_id":"u","channelId":"c","trtc_sign":""}})", {}, {},
+         {QString()}, QString()},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -60,7 +61,13 @@ TEST_F(RoomEntryTest, CredentialsReplyDecidesEntryAndPublishing)
         settle();
         ASSERT_TRUE(gateway.answer(kCredentials, c.reply));
         settle();
-        EXPECT_EQ(engine ? engine->takeCalls() : QStringList(), c.calls);
+        EXPECT_EQ(engine ? engine->takeCalls() : QStringList(), c.entryCalls);
+        if (engine) {
+            Q_EMIT engine->enteredRoom();
+            settle();
+            EXPECT_EQ(engine->takeCalls(), c.joinedCalls);
+            EXPECT_EQ(r.publishing(), !c.joinedCalls.isEmpty());
+        }
         EXPECT_EQ(toaster.lines(), c.toasts);
         EXPECT_EQ(SystemCacheTools::getUserDefaultInforByKey(QStringLiteral("roomId")).toString(), c.savedRoomId);
         // Nothing retries after an answer.

@@ -8,6 +8,7 @@
 #include "exam/room/RoomController.h"
 #include "models/ExamBaseInfoModel.h"
 #include "network/messaging/ChannelCommand.h"
+#include "platform/devices/FakeDeviceManager.h"
 #include "platform/rtc/FakeRtcEngine.h"
 #include "runtime/NotificationCenter.h"
 
@@ -78,17 +79,23 @@ struct ExamSettings {
     QString paperType = QStringLiteral("0");
 };
 
-// A room on a fake engine, a gateway answered by hand, virtual time and a synchronised clock.
+// A room on a fake engine, a gateway answered by hand, virtual time, a synchronised clock and the
+// device layer's camera.
 class RoomFixture : public ::testing::Test {
 protected:
     void SetUp() override
     {
+        platform::DeviceManager::setShared(&devices);
         messaging = std::make_shared<RTMModel>();
         messaging->firstId = QStringLiteral("m-1");
         messaging->user_name = QStringLiteral("张三");
         messaging->teamGroup = QStringLiteral("g-1");
     }
-    void TearDown() override { room.reset(); }
+    void TearDown() override
+    {
+        room.reset();
+        platform::DeviceManager::setShared(nullptr);
+    }
 
     ExamPageContext context(const ExamSettings& settings)
     {
@@ -135,7 +142,7 @@ protected:
         settle();
     }
 
-    // Enters the room with the standard credentials.
+    // Enters the room with the standard credentials; the engine says it has joined.
     void enter(RoomController& r)
     {
         r.initTrtc();
@@ -143,8 +150,11 @@ protected:
         ASSERT_TRUE(gateway.answer(kCredentials, kCredentialsOk));
         settle();
         ASSERT_NE(engine, nullptr);
+        Q_EMIT engine->enteredRoom();
+        settle();
     }
 
+    platform::FakeDeviceManager devices;
     VirtualTime time;
     FakeGateway gateway;
     SignedGateway signedGateway{SignedGateway::config(QStringLiteral("http://127.0.0.1:9/")), &gateway};

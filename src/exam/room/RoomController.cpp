@@ -69,6 +69,8 @@ RoomController::RoomController(ExamPageContext context, EngineFactory engineFact
         m_state.linkVideoOff = off;
         changed();
     });
+    // While the room does not publish, the preview shows the captures' camera: the same pictures.
+    connect(&m_camera, &CaptureCamera::ownFrame, this, &RoomController::localPreviewFrame);
 }
 
 RoomController::~RoomController()
@@ -97,6 +99,16 @@ QString RoomController::examType() const
     return m_context.paper ? m_context.paper->type : QString();
 }
 
+bool RoomController::publishesCamera() const
+{
+    return firstMonitor() != QStringLiteral("0");
+}
+
+LocalFrameSource* RoomController::localFrames()
+{
+    return publishesCamera() ? &m_camera : nullptr;
+}
+
 bool RoomController::helpEnabled() const
 {
     const auto& info = m_context.exam ? m_context.exam->examInfoModel : nullptr;
@@ -109,6 +121,9 @@ void RoomController::initTrtc()
 {
     if (m_ended)
         return;
+    // The camera runs from the exam's start, whatever becomes of the room.
+    if (publishesCamera())
+        m_camera.start();
     fetchCredentials();
 }
 
@@ -155,6 +170,12 @@ void RoomController::credentialsReplied(const QJsonObject& reply)
         if (json::integerOr(reply, QStringLiteral("code")) == 200)
             VLOG_WARN(QStringLiteral("room credentials: code 200 without a room, user or signature; taken as a failure"));
         UtilTools::showOnlyText(reply.value(QStringLiteral("msg")).toString());
+        // Refused outright: the exam goes on without the room and without its camera.
+        if (!m_engine && publishesCamera()) {
+            VLOG_INFO(QStringLiteral("room credentials refused: the exam goes on without the room and the camera"));
+            m_camera.stop();
+            Q_EMIT localPreviewStopped();
+        }
         return;
     }
     if (!model->roomId.isEmpty())
@@ -176,10 +197,25 @@ void RoomController::credentialsReplied(const QJsonObject& reply)
 void RoomController::connectEngine()
 {
     platform::RtcEngine* engine = m_engine.get();
+    connect(engine, &platform::RtcEngine::enteredRoom, this, [this] {
+        if (!publishesCamera() || m_publishing)
+            return;
+        // The captures let the camera go first: the device is never open twice.
+        m_camera.handToRoom([this] { startPublishing(); });
+    });
+    connect(engine, &platform::RtcEngine::errorOccurred, this, [this](int code, const QString& why) {
+        if (code == platform::RtcEngine::SubscriptionFailed)
+            return;
+        VLOG_WARN(QStringLiteral("room %1: %2%3")
+                      .arg(code == platform::RtcEngine::RoomLost ? QStringLiteral("lost") : QStringLiteral("not publishing"),
+                           why,
+                           publishesCamera() ? QStringLiteral("; the preview and the captures use the camera itself")
+                                             : QString()));
+        notPublishing();
+    });
     connect(engine, &platform::RtcEngine::leftRoom, this, [this] {
         userHangUp();
-        // The engine has stopped publishing before it reports the loss.
-        Q_EMIT cameraReleased();
+        notPublishing();
     });
     connect(engine, &platform::RtcEngine::remoteUserEntered, this, &RoomController::remoteUserEntered);
     connect(engine, &platform::RtcEngine::remoteUserLeft, this, &RoomController::remoteUserLeft);
@@ -196,19 +232,23 @@ void RoomController::enterRoom()
 {
     m_engine->enterRoom({static_cast<quint32>(m_trtcModel->trtc_sdkappid), m_trtcModel->channelId,
                          m_trtcModel->user_id, m_trtcModel->trtc_sign});
-    if (firstMonitor() == QStringLiteral("0")) {
-        m_engine->muteLocalAudio(true);
-        m_engine->muteLocalVideo(true);
+    if (m_publishing)
         return;
-    }
-    startPublishing();
+    // Nothing is published before the room is entered and the camera is the room's (enteredRoom);
+    // without first-person monitoring nothing ever is.
+    m_engine->muteLocalAudio(true);
+    m_engine->muteLocalVideo(true);
 }
 
 void RoomController::startPublishing()
 {
+    if (m_ended || !m_engine || m_publishing)
+        return;
+    m_publishing = true;
+    // The encoder first: unmuting in the room starts publishing with the parameters set by then.
+    m_engine->setVideoEncoderParam({640, 360, 600, 15});
     m_engine->muteLocalAudio(false);
     m_engine->muteLocalVideo(false);
-    m_engine->setVideoEncoderParam({640, 360, 600, 15});
     m_engine->startLocalAudio();
     // Called on the media thread: the frame is only handed over to the main thread here.
     m_engine->setLocalFrameSink([this](const QImage& frame) {
@@ -245,6 +285,13 @@ void RoomController::videoAddShuiyin()
     m_engine->setWatermark(UtilTools::shuiyin({{QStringLiteral("title"), title}}), QRectF(0, 0, 0.5, 0));
 }
 
+void RoomController::notPublishing()
+{
+    m_publishing = false;
+    if (publishesCamera())
+        m_camera.takeBack();
+}
+
 void RoomController::reJoinRTC()
 {
     m_ended = true;
@@ -256,15 +303,19 @@ void RoomController::reJoinRTC()
     userHangUp();
     m_link.close();
     if (!m_engine) {
-        Q_EMIT cameraReleased();
+        notPublishing();
         return;
     }
     m_engine->setLocalFrameSink({});
     m_engine->disconnect(this);
     m_engine->disconnect(&m_link);
     m_engine->leaveRoom();
-    // The camera is free once the engine has ended its media.
-    connect(m_engine.get(), &QObject::destroyed, this, [this] { Q_EMIT cameraReleased(); });
+    // The camera is free once the engine has ended its media; the captures go on with it.
+    connect(m_engine.get(), &QObject::destroyed, this, [this] {
+        if (m_publishing)
+            VLOG_INFO(QStringLiteral("room left: the captures run the camera themselves"));
+        notPublishing();
+    });
     // Not deleted in place: the call may come from within one of the engine's own signals.
     m_engine.release()->deleteLater();
 }

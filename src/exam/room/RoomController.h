@@ -2,6 +2,7 @@
 
 #include "exam/ExamFeatures.h"
 #include "exam/FreshFrame.h"
+#include "exam/room/CaptureCamera.h"
 #include "exam/room/HandRaiser.h"
 #include "exam/room/LinkMic.h"
 #include "exam/room/PairingCode.h"
@@ -23,9 +24,14 @@
 namespace velmora {
 
 // The exam page's audio/video room without its widgets: room credentials and entry, publishing with
-// the watermark, the newest local frame and remote users; the second camera's pairing code, link-mic
-// and raise hand through their own classes. Main thread only. The widgets draw viewState() and
-// forward their buttons here.
+// the watermark, the newest local frame and remote users; the camera for the preview and the
+// captures, the second camera's pairing code, link-mic and raise hand through their own classes.
+// Main thread only. The widgets draw viewState() and forward their buttons here.
+//
+// The room is optional for proctoring: whenever it does not publish the camera (before it is
+// entered, never entered, failed, lost or left) the preview and the captures run on the camera
+// itself, from the exam's start to its end. Only credentials refused outright leave the exam
+// without a camera.
 class RoomController : public QObject, public LocalFrameSource {
     Q_OBJECT
 public:
@@ -60,6 +66,10 @@ public:
 
     // The newest published camera frame, null once none has come for a second.
     QImage newestFrame() const override { return m_aiimage.frame(); }
+    // The camera for the captures, published or not; null when the room publishes no camera.
+    LocalFrameSource* localFrames();
+    // Whether the room publishes the camera now.
+    bool publishing() const { return m_publishing; }
 
     // The watermark title for a paper kind ("0" formal), the exam's settings and a time text.
     static QString watermarkTitle(const QString& paperType, const QString& enableVideoWatermark,
@@ -69,11 +79,12 @@ public:
 
 Q_SIGNALS:
     void viewStateChanged();
+    // The picture for the local preview: published while the room publishes, else the camera's own.
     void localPreviewFrame(const QImage& frame);
+    // The preview has nothing more to show (the room's credentials were refused).
+    void localPreviewStopped();
     // The linked invigilator's video for the link-mic panel.
     void linkVideoFrame(const QImage& frame);
-    // The room no longer holds the camera (lost or left); it does not take it again.
-    void cameraReleased();
 
 private:
     void fetchCredentials();
@@ -81,6 +92,8 @@ private:
     void credentialsFailed();
     void enterRoom();
     void startPublishing();
+    bool publishesCamera() const;
+    void notPublishing();
     void videoAddShuiyin();
     void connectEngine();
 
@@ -108,12 +121,14 @@ private:
     RoomViewState m_state;
     std::function<QString()> m_clock;
     bool m_ended = false;
+    bool m_publishing = false;  // publishing was started and has not ended
 
     int m_credentialFailures = 0;
     TaskHandle m_credentialsRetry;
     TaskHandle m_watermarkTimer;
 
     FreshFrame m_aiimage{this};
+    CaptureCamera m_camera{*this};
     std::vector<std::shared_ptr<VideoSession>> m_videoSessions;
 
     bool m_view2sub = false;

@@ -17,10 +17,6 @@ namespace velmora {
 VideoRoom::VideoRoom(const ExamPageContext& context, RoomController::EngineFactory engineFactory)
     : m_context(context), m_controller(context, std::move(engineFactory))
 {
-    const auto& info = m_context.exam ? m_context.exam->examInfoModel : nullptr;
-    // Only a room that publishes the camera has local frames.
-    if (!info || info->firstMonitor != QStringLiteral("0"))
-        m_captureCamera = std::make_unique<CaptureCamera>(m_controller);
     if (m_context.sideArea) {
         m_side = new RoomSideView(m_context.sideArea);
         if (!m_context.sideArea->layout())
@@ -31,6 +27,7 @@ VideoRoom::VideoRoom(const ExamPageContext& context, RoomController::EngineFacto
         // The button beside the code fetches a new one, like the panel's refresh.
         connect(m_side->secondSightBtn(), &ThreeStateButton::clicked, &m_controller, &RoomController::initData);
         connect(&m_controller, &RoomController::localPreviewFrame, m_side->myVideoView(), &SurfaceVideoView::showFrame);
+        connect(&m_controller, &RoomController::localPreviewStopped, m_side->myVideoView(), &SurfaceVideoView::clear);
     }
     if (m_context.page) {
         m_fourView = new QWidget(m_context.page);
@@ -59,7 +56,7 @@ VideoRoom::~VideoRoom()
 
 LocalFrameSource* VideoRoom::localFrames()
 {
-    return m_captureCamera.get();
+    return m_controller.localFrames();
 }
 
 void VideoRoom::render()

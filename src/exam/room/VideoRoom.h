@@ -1,7 +1,6 @@
 #pragma once
 
 #include "exam/ExamFeatures.h"
-#include "exam/room/CaptureCamera.h"
 #include "exam/room/RoomController.h"
 
 #include <QObject>
@@ -49,7 +48,6 @@ private:
 
     ExamPageContext m_context;
     RoomController m_controller;
-    std::unique_ptr<CaptureCamera> m_captureCamera;  // only when the room publishes the camera
     QPointer<RoomSideView> m_side;
     QPointer<QWidget> m_fourView;
     QPointer<QLabel> m_myQrImage;

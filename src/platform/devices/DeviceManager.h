@@ -7,6 +7,8 @@
 #include <QObject>
 #include <QString>
 
+#include <functional>
+
 namespace velmora::platform {
 
 // The numbers are the ones the device pages and the event reports use.
@@ -56,6 +58,9 @@ public:
     // VideoFrameView to show it). Also the local preview and the local frames of the room.
     virtual void startCameraTest() = 0;
     virtual void stopCameraTest() = 0;
+    // Runs `then` on the main thread once the camera tests stopped before this call have closed
+    // the camera, so another part of the client can open it; nothing when `context` is gone.
+    virtual void afterCameraClosed(QObject* context, std::function<void()> then) = 0;
 
     static DeviceManager& shared() { return ServiceSlot<DeviceManager>::get(); }
     // Puts a stand-in (not owned) in place of the one the services made; nullptr takes it out.

@@ -65,6 +65,11 @@ public:
         cameraTestRunning = false;
         ++cameraTestStops;
     }
+    // The camera counts as closed on a later turn of the event loop, like the real one.
+    void afterCameraClosed(QObject* context, std::function<void()> then) override
+    {
+        QMetaObject::invokeMethod(context, std::move(then), Qt::QueuedConnection);
+    }
 
     struct VolumeChange {
         MediaDeviceType type;

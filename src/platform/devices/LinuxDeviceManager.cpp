@@ -3,6 +3,8 @@
 #include "platform/devices/MediaThread.h"
 #include "platform/devices/MediaWork.h"
 
+#include <QPointer>
+
 namespace velmora::platform {
 
 LinuxDeviceManager::LinuxDeviceManager(Options options, QObject* parent) : DeviceManager(parent), m_options(options) {}
@@ -123,6 +125,20 @@ void LinuxDeviceManager::stopCameraTest()
     ++m_cameraRun;
     if (m_thread)
         m_thread->post([media = m_work.get()] { media->stopCamera(); });
+}
+
+void LinuxDeviceManager::afterCameraClosed(QObject* context, std::function<void()> then)
+{
+    auto answer = [context = QPointer<QObject>(context), then = std::move(then)] {
+        if (context)
+            then();
+    };
+    if (!m_thread) {
+        later(std::move(answer));
+        return;
+    }
+    // The media thread works in the order posted: every stop posted before has closed the camera.
+    m_thread->post([this, answer = std::move(answer)] { later(answer); });
 }
 
 }  // namespace velmora::platform

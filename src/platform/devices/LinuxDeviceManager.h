@@ -37,6 +37,7 @@ public:
     void stopMicrophoneTest() override;
     void startCameraTest() override;
     void stopCameraTest() override;
+    void afterCameraClosed(QObject* context, std::function<void()> then) override;
 
 private:
     MediaWork& work();

@@ -41,6 +41,10 @@ JanusClient::JanusClient(JanusEngineOptions options) : m_options(std::move(optio
     });
     connect(&m_socket, &QWebSocket::textMessageReceived, this, &JanusClient::received);
     connect(&m_socket, &QWebSocket::disconnected, this, [this] { lost(QStringLiteral("connection to the media server closed")); });
+    // A server that cannot be reached says why here, before (or instead of) the connection closing.
+    connect(&m_socket, qOverload<QAbstractSocket::SocketError>(&QWebSocket::error), this, [this] {
+        lost(QStringLiteral("media server connection: %1").arg(m_socket.errorString()));
+    });
     connect(&m_socket, &QWebSocket::connected, this, [this] {
         send({{QStringLiteral("janus"), QStringLiteral("create")}}, [this](const QJsonObject& reply) {
             m_session = idOf(reply.value(QStringLiteral("data")).toObject().value(QStringLiteral("id")));
@@ -113,14 +117,23 @@ void JanusClient::lost(const QString& why)
 {
     if (m_leaving)
         return;
-    VLOG_WARN(QStringLiteral("room lost: %1").arg(why));
+    // The owner is told the cause and logs it; the camera is closed before it is told.
     const bool wasIn = m_inRoom;
     m_leaving = true;
     m_inRoom = false;
     closeSession();
-    Q_EMIT errorOccurred(-1, why);
+    Q_EMIT errorOccurred(RtcEngine::RoomLost, why);
     if (wasIn)
         Q_EMIT leftRoom();
+}
+
+void JanusClient::publishingFailed(const QString& why)
+{
+    if (!m_publisher)
+        return;
+    // The room goes on without our media; the camera is free again before the owner hears of it.
+    m_publisher.reset();
+    Q_EMIT errorOccurred(RtcEngine::PublishingFailed, why);
 }
 
 void JanusClient::send(QJsonObject message, Reply reply, Failure failure)
@@ -225,13 +238,16 @@ void JanusClient::received(const QString& text)
 void JanusClient::pluginEvent(qint64 handle, const QJsonObject& data, const QJsonObject& jsep)
 {
     if (data.contains(QStringLiteral("error"))) {
-        VLOG_WARN(QStringLiteral("video room error %1: %2")
-                      .arg(data.value(QStringLiteral("error_code")).toInt())
-                      .arg(data.value(QStringLiteral("error")).toString()));
-        if (handle == m_publisherHandle && !m_inRoom)
-            lost(data.value(QStringLiteral("error")).toString());
-        else if (handle != m_publisherHandle)
-            subscriptionFailed(handle, data.value(QStringLiteral("error")).toString());
+        const QString why = QStringLiteral("video room error %1: %2")
+                                .arg(data.value(QStringLiteral("error_code")).toInt())
+                                .arg(data.value(QStringLiteral("error")).toString());
+        // On the publishing handle an error refuses the join or, once in the room, our offer.
+        if (handle != m_publisherHandle)
+            subscriptionFailed(handle, why);
+        else if (m_inRoom)
+            publishingFailed(why);
+        else
+            lost(why);
         return;
     }
     if (handle == m_publisherHandle) {
@@ -330,22 +346,30 @@ void JanusClient::startPublishing()
         return;
     const std::shared_ptr<Shared> shared = m_shared;
     WebRtcPeer::Callbacks callbacks;
-    callbacks.localDescription = [this](const QString& sdp) {
-        QMetaObject::invokeMethod(this, [this, sdp] {
+    // A failure of a publisher that is gone already is not this one's.
+    const quint64 publication = ++m_publications;
+    const auto failed = [this, publication](const QString& why) {
+        if (publication == m_publications)
+            publishingFailed(why);
+    };
+    callbacks.localDescription = [this, failed](const QString& sdp) {
+        QMetaObject::invokeMethod(this, [this, failed, sdp] {
+            // The gateway refusing the offer ends publishing, not the room.
             send({{QStringLiteral("janus"), QStringLiteral("message")},
                   {QStringLiteral("handle_id"), m_publisherHandle},
                   {QStringLiteral("body"), QJsonObject{{QStringLiteral("request"), QStringLiteral("configure")},
                                                        {QStringLiteral("audio"), true},
                                                        {QStringLiteral("video"), true}}},
                   {QStringLiteral("jsep"), QJsonObject{{QStringLiteral("type"), QStringLiteral("offer")},
-                                                       {QStringLiteral("sdp"), sdp}}}});
+                                                       {QStringLiteral("sdp"), sdp}}}},
+                 {}, failed);
         });
     };
     callbacks.candidate = [this](int mline, const QString& candidate) {
         QMetaObject::invokeMethod(this, [this, mline, candidate] { trickle(m_publisherHandle, mline, candidate); });
     };
-    callbacks.failed = [this](const QString& why) {
-        QMetaObject::invokeMethod(this, [this, why] { Q_EMIT errorOccurred(-2, why); });
+    callbacks.failed = [this, failed](const QString& why) {
+        QMetaObject::invokeMethod(this, [failed, why] { failed(why); });
     };
     callbacks.decorate = [shared](QImage& frame) {
         const QMutexLocker lock(&shared->mutex);
@@ -376,7 +400,7 @@ void JanusClient::startPublishing()
                                          m_encoder.fps, m_encoder.bitrateKbps},
                                         std::move(callbacks));
     if (!m_publisher) {
-        Q_EMIT errorOccurred(-2, QStringLiteral("camera and microphone could not be published"));
+        Q_EMIT errorOccurred(RtcEngine::PublishingFailed, QStringLiteral("camera and microphone could not be published"));
         return;
     }
     m_publisher->muteAudio(m_audioMuted);
@@ -506,7 +530,7 @@ void JanusClient::subscriberEvent(const QString& userId, const QJsonObject&, con
         QMetaObject::invokeMethod(this, [this, handle, mline, candidate] { trickle(handle, mline, candidate); });
     };
     callbacks.failed = [this](const QString& why) {
-        QMetaObject::invokeMethod(this, [this, why] { Q_EMIT errorOccurred(-3, why); });
+        QMetaObject::invokeMethod(this, [this, why] { Q_EMIT errorOccurred(RtcEngine::SubscriptionFailed, why); });
     };
     callbacks.videoFrame = [this, userId](const QImage& frame) {
         QMetaObject::invokeMethod(this, [this, userId, frame] {

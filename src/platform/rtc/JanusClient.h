@@ -84,6 +84,7 @@ private:
     void detach(qint64 handle);
     void trickle(qint64 handle, int mline, const QString& candidate);
     void lost(const QString& why);
+    void publishingFailed(const QString& why);
     void closeSession();
     void updateSubscription(const QString& userId);
     QString subscriberOf(qint64 handle) const;
@@ -103,6 +104,7 @@ private:
     qint64 m_session = 0;
     qint64 m_publisherHandle = 0;
     std::unique_ptr<WebRtcPeer> m_publisher;
+    quint64 m_publications = 0;  // publishers made so far
 
     QSet<QString> m_members;                  // remote users known to be in the room
     QHash<QString, QPair<bool, bool>> m_published;  // remote user -> (audio, video) published

@@ -32,6 +32,9 @@ class RtcEngine : public QObject {
 public:
     // Video streams of a user: the camera and the two others a client may publish.
     enum Stream { MainStream = 0, SmallStream = 1, SubStream = 2 };
+    // What errorOccurred reports: the room ended (whether it had been entered or not), publishing
+    // ended while the room goes on, or one remote user's media ended.
+    enum Error { RoomLost = -1, PublishingFailed = -2, SubscriptionFailed = -3 };
     using FrameSink = std::function<void(const QImage& frame)>;
 
     using QObject::QObject;
@@ -43,6 +46,8 @@ public:
     // Applies to what is published from then on.
     virtual void setVideoEncoderParam(const RtcVideoEncoderParam& param) = 0;
     virtual void startLocalAudio() = 0;
+    // Publishing on or off. Muted both from the start, the engine enters the room without
+    // opening the camera; unmuting either in the room opens it.
     virtual void muteLocalAudio(bool mute) = 0;
     virtual void muteLocalVideo(bool mute) = 0;
     // Local camera pictures for a preview come as localPreviewFrame from then on.
@@ -65,6 +70,8 @@ Q_SIGNALS:
     void remoteUserLeft(const QString& userId);
     void userVideoAvailable(const QString& userId, bool available);
     void userAudioAvailable(const QString& userId, bool available);
+    // A room lost or publishing failed comes once the engine has closed the camera, so the
+    // device can be opened elsewhere at once.
     void errorOccurred(int code, const QString& message);
     void localPreviewFrame(const QImage& frame);
     void remoteVideoFrame(const QString& userId, const QImage& frame);
