@@ -31,21 +31,22 @@ constexpr Duration kHeld = 30s;
 // start does.
 class HeldExamWindow final : public ExamWindowOpener {
 public:
-    HeldExamWindow(ExamHost& host, VirtualScheduler& scheduler) : m_launcher(m_features, &host), m_scheduler(scheduler)
+    HeldExamWindow(ExamHost& host, std::function<void()> holdMainThread)
+        : m_launcher(m_features, &host), m_holdMainThread(std::move(holdMainThread))
     {
     }
     void openExamWindow(std::shared_ptr<ExamBaseModel> exam, std::shared_ptr<ExamBasePapersModel> paper,
                         std::shared_ptr<TRTCModel> room) override
     {
         m_launcher.openExamWindow(std::move(exam), std::move(paper), std::move(room));
-        m_scheduler.hold(kHeld);
+        m_holdMainThread();
     }
     InterviewMainWindowController* window() const { return m_launcher.window(); }
 
 private:
     FakeExamFeatures m_features;
     ExamWindowLauncher m_launcher;
-    VirtualScheduler& m_scheduler;
+    std::function<void()> m_holdMainThread;
 };
 
 // From the entry page of the device-check window to the exam page, with the application delegate's
@@ -68,9 +69,9 @@ protected:
         server.replyJson(kPledgePath, R"({"code":200})");
         delegate.setExitHandler([] {});
         delegate.addNoti();
-        examWindow = std::make_unique<HeldExamWindow>(delegate, time.scheduler);
+        examWindow = std::make_unique<HeldExamWindow>(delegate, [this] { holdMainThread(); });
         m_heldAfterJoin = NotificationCenter::defaultCenter().addObserver(
-            QStringLiteral("initCOS"), [this](const Notification&) { time.scheduler.hold(kHeld); });
+            QStringLiteral("initCOS"), [this](const Notification&) { holdMainThread(); });
     }
     void TearDown() override
     {
@@ -81,6 +82,14 @@ protected:
         platform::DeviceManager::setShared(nullptr);
         platform::PermissionService::setShared(nullptr);
         WizardGatewayFixture::TearDown();
+    }
+
+    // Nothing runs for a while; then the timers that fell due fire first, before the loop reads
+    // anything from the network.
+    void holdMainThread()
+    {
+        time.scheduler.hold(kHeld);
+        time.scheduler.runDue();
     }
 
     // Waits on the network while letting what falls due on virtual time run, as a free loop would.
