@@ -196,6 +196,7 @@ void AppDelegate::addNoti()
     observe("cos_uploadByFile", [this](const Notification& n) {
         m_cosUploads->uploadByFile(n.object.toByteArray(), n.userInfo);
     });
+    observe("cos_requestCredentials", [this](const Notification&) { m_cosUploads->refetchCredentials(); });
     observe("appdelegate_alertString", [this](const Notification& n) {
         const QVariantMap& info = n.userInfo;
         showAlert(info.value("title").toString(), info.value("content").toString(),

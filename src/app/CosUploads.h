@@ -18,9 +18,9 @@ namespace velmora {
 // the join: "initCOS" configures, "cos_uploadByFile" uploads one JPEG, and every finished upload is
 // announced with the request's user info ("faceCheck_validateResult" for face photos,
 // "imgupload_validateResult" with the bytes added for the rest).
-// A failed upload fetches fresh credentials, which arrive as a new "initCOS". Credentials without
-// their keys, appId, region or bucket set nothing up; their fetch is retried with growing delays,
-// one fetch at a time.
+// A failed upload fetches fresh credentials, which arrive as a new "initCOS"; so does a request for
+// them ("cos_requestCredentials", the face page's). Credentials without their keys, appId, region
+// or bucket set nothing up; their fetch is retried with growing delays, one fetch at a time.
 // Lives in a shared_ptr: the storage client holds it weakly as its signature provider.
 class CosUploads final : public storage::SignatureProvider,
                          public storage::CredentialFenceQueueDelegate,
@@ -36,6 +36,10 @@ public:
     void uploadByFile(const QByteArray& bytes, const QVariantMap& userInfo);
     void uploadByBase64(const QString&) {}
 
+    // Fetches fresh credentials unless a fetch or its retry is under way; they come as a new
+    // "initCOS". Any thread.
+    void refetchCredentials();
+
     std::shared_ptr<CosModel> cosModel() const;
     std::shared_ptr<storage::CredentialFenceQueue> credentialFenceQueue() const;
 
@@ -45,8 +49,6 @@ public:
 private:
     static void announce(const QString& cosType, const std::optional<QVariant>& result, QVariantMap userInfo,
                          const QByteArray& bytes);
-    // Any thread; nothing while a fetch or its retry is under way.
-    void refetchCredentials();
     void fetchCredentials();
     // Main thread, from the reply.
     void credentialsFetched(const QJsonObject& reply);

@@ -1,6 +1,5 @@
 #include "exam/InterviewMainWindowController.h"
 
-#include "exam/ExamButtonStyle.h"
 #include "exam/ExamHost.h"
 #include "exam/ExamWebView.h"
 #include "exam/ExamWebViewModule.h"
@@ -10,8 +9,8 @@
 #include "runtime/NotificationCenter.h"
 #include "runtime/Scheduler.h"
 #include "support/logging/Log.h"
-#include "widgets/Icons.h"
 #include "widgets/ThreeStateButton.h"
+#include "widgets/WindowCloseControl.h"
 #include "widgets/prompts/PopWindowController.h"
 #include "widgets/prompts/PopWindowController2.h"
 #include "widgets/prompts/PopWindowController3.h"
@@ -141,17 +140,7 @@ void InterviewMainWindowController::intoInterviewMainPage()
 
     // Full screen and the kiosk lock leave the window without a title bar: this control is its
     // close button, and a press is a close attempt like any other.
-    auto* control = new ThreeStateButton;
-    control->setObjectName(QStringLiteral("examCloseControl"));
-    control->setAccessibleName(QStringLiteral("关闭"));
-    control->setFixedSize(32, 32);
-    control->setNormalImage(icons::load(QStringLiteral("window_close"), QSize(20, 20)));
-    // Looks like the header's service button beside it.
-    styleExamButton(*control, std::nullopt, std::nullopt, std::nullopt, 16);
-    control->setBackgroundHoverColor(QColor(0, 0, 0, 26));
-    control->setBackgroundHighlightColor(QColor(0, 0, 0, 77));
-    control->setBackgroundSelectedColor(QColor(0, 0, 0, 77));
-    connect(control, &QPushButton::clicked, this, [this] { window()->close(); });
+    ThreeStateButton* control = makeWindowCloseControl(window());
     page->addHeaderControl(control);
     m_closeControl = control;
 }

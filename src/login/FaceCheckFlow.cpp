@@ -1,6 +1,5 @@
 #include "login/FaceCheckFlow.h"
 
-#include "models/CosModel.h"
 #include "models/ExamBaseModel.h"
 #include "models/ExamBasePapersModel.h"
 #include "models/FaceModel.h"
@@ -14,13 +13,10 @@
 
 #include <QPointer>
 
-#include <algorithm>
-
 namespace velmora {
 
 namespace {
 
-const QString kCredentialsPath = QStringLiteral("examinee/api/cos/auth");
 const QString kInlineComparePath = QStringLiteral("examinee/api/common/face");
 const QString kStoredComparePath = QStringLiteral("examinee/api/common/dun/face");
 const QString kSendCodePath = QStringLiteral("examinee/api/common/smcode");
@@ -42,55 +38,12 @@ FaceCheckFlow::FaceCheckFlow(QObject* parent) : QObject(parent) {}
 
 FaceCheckFlow::~FaceCheckFlow()
 {
-    m_credentialRetry.cancel();
     m_resendTicker.cancel();
 }
 
 void FaceCheckFlow::requestCredentials()
 {
-    m_credentialRetry.cancel();
-    QPointer<FaceCheckFlow> self(this);
-    UtilTools::getTimestamp([self](const QString& t) {
-        if (self)
-            self->fetchCredentials(t);
-    });
-}
-
-void FaceCheckFlow::fetchCredentials(const QString& t)
-{
-    QPointer<FaceCheckFlow> self(this);
-    const auto failed = [self](const NetError&) {
-        if (self)
-            self->retryCredentials();
-    };
-    NetRequestClass::NetRequestGET(
-        UtilTools::formatUrl(kCredentialsPath, {{QStringLiteral("t"), t}}), {},
-        [self](const QJsonValue& reply) {
-            if (!self)
-                return;
-            const QJsonObject object = reply.toObject();
-            const QJsonValue data = object.value(QStringLiteral("data"));
-            // A success without a data object carries no credentials: asked again like a refusal.
-            if (!succeeded(object) || !data.isObject()) {
-                self->retryCredentials();
-                return;
-            }
-            self->m_credentialRetryDelay = kFirstCredentialRetry;
-            NotificationCenter::defaultCenter().post(QStringLiteral("initCOS"),
-                                                     QVariant::fromValue(CosModel::modelWithDict(data.toObject())));
-        },
-        failed, failed);
-}
-
-void FaceCheckFlow::retryCredentials()
-{
-    // Asked again until they come, but never in a tight loop against a failing gateway.
-    const Duration delay = m_credentialRetryDelay;
-    m_credentialRetryDelay = std::min(m_credentialRetryDelay * 2, kLongestCredentialRetry);
-    VLOG_INFO(QStringLiteral("face check: storage credentials not received, asked again in %1 s")
-                  .arg(delay.count() / 1000.0));
-    m_credentialRetry.cancel();
-    m_credentialRetry = Scheduler::shared().after(delay, this, [this] { requestCredentials(); });
+    NotificationCenter::defaultCenter().post(QStringLiteral("cos_requestCredentials"));
 }
 
 void FaceCheckFlow::submitPhoto(const QByteArray& jpeg)

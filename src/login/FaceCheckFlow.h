@@ -35,8 +35,6 @@ public:
 
     static constexpr qint64 kResendIntervalMs = 120000;
     static constexpr Duration kResendTick{800};
-    static constexpr Duration kFirstCredentialRetry{1000};
-    static constexpr Duration kLongestCredentialRetry{30000};
 
     explicit FaceCheckFlow(QObject* parent = nullptr);
     ~FaceCheckFlow() override;
@@ -44,7 +42,8 @@ public:
     void setExamModel(std::shared_ptr<ExamBaseModel> exam) { m_examModel = std::move(exam); }
     void setPaperModel(std::shared_ptr<ExamBasePapersModel> paper) { m_paperModel = std::move(paper); }
 
-    // Fetches the storage credentials and announces them ("initCOS"); retried until they come.
+    // Asks the storage uploads for fresh credentials ("cos_requestCredentials"): their one fetch
+    // checks the reply's fields, retries with growing delays and announces them ("initCOS").
     void requestCredentials();
     // The key of the upload request's user info that names the photo; the answer carries it back.
     static inline const QString kPhotoKey = QStringLiteral("facePhoto");
@@ -80,8 +79,6 @@ Q_SIGNALS:
     void codeAccepted();
 
 private:
-    void fetchCredentials(const QString& t);
-    void retryCredentials();
     void verify(const QString& key, const QString& t, quint64 photo);
     void verificationAnswered(const QJsonObject& reply, bool inlinePhoto);
     void applyPolicy();
@@ -96,9 +93,6 @@ private:
     QByteArray m_imageData;
     // Which upload answer is current: a retake or a newer photo makes older answers stale.
     quint64 m_photoNumber = 0;
-
-    Duration m_credentialRetryDelay = kFirstCredentialRetry;
-    TaskHandle m_credentialRetry;
 
     qint64 m_codeSentAt = 0;
     TaskHandle m_resendTicker;

@@ -5,6 +5,7 @@
 #include "platform/browser/UrlOpener.h"
 #include "runtime/DeploymentConfig.h"
 #include "support/logging/Log.h"
+#include "widgets/WindowCloseControl.h"
 #include "widgets/prompts/UpgradeWindowController.h"
 
 #include <QCoreApplication>
@@ -13,6 +14,11 @@
 #include <QWidget>
 
 namespace velmora {
+
+namespace {
+// From the window's top and right edges to the close control.
+constexpr int kCloseControlMargin = 10;
+}  // namespace
 
 LoginWindowController::LoginWindowController(ExamHandOff& handOff, platform::UrlOpener& browser,
                                              CheckPageFactory checkPage, QObject* parent)
@@ -43,8 +49,13 @@ void LoginWindowController::windowDidLoad()
     setContentSize(QSize(kWidth, kHeight));
     w->setFixedSize(kWidth, kHeight);
 
+    // Without a title bar in the kiosk, this is the window's close button.
+    m_closeControl = makeWindowCloseControl(w);
+    m_closeControl->setParent(w);
+    m_closeControl->move(kWidth - m_closeControl->width() - kCloseControlMargin, kCloseControlMargin);
     if (m_checkPage)
-        setContentView(m_checkPage(this));
+        showPage(m_checkPage(this));
+    m_closeControl->show();
     centreWindow();
 
     m_upgradeObserver = NotificationCenter::defaultCenter().addObserver(
@@ -66,12 +77,18 @@ void LoginWindowController::centreWindow()
     w->move(area.center() - QPoint(kWidth / 2, kHeight / 2));
 }
 
+void LoginWindowController::showPage(QWidget* page)
+{
+    setContentView(page);
+    m_closeControl->raise();
+}
+
 void LoginWindowController::okClick()
 {
     auto* page = new LoginViewController;
     page->setDelegate(this);
     // The check page is released; it is not shown again.
-    setContentView(page);
+    showPage(page);
 }
 
 void LoginWindowController::exitedClick()

@@ -6,6 +6,7 @@
 #include "login/LoginViewControllerDelegate.h"
 #include "runtime/NotificationCenter.h"
 #include "widgets/BaseWindowController.h"
+#include "widgets/ThreeStateButton.h"
 #include "widgets/prompts/PopWindowController.h"
 #include "widgets/prompts/PromptDelegates.h"
 #include "widgets/prompts/UpgradeWindowController.h"
@@ -22,10 +23,10 @@ namespace platform {
 class UrlOpener;
 }
 
-
 // The first window of the client: the environment check page, then the login page. After the
 // login it hands the exam to the device-check window and hides; it is never closed by the flow.
-// At any time it answers a newer client version with the upgrade sheet.
+// At any time it answers a newer client version with the upgrade sheet. Its close control closes
+// it, the client's last window, so the client quits.
 class LoginWindowController final : public BaseWindowController,
                                     public CheckViewControllerDelegate,
                                     public LoginViewControllerDelegate,
@@ -82,6 +83,8 @@ public:
     QVariantMap model() const { return m_model; }
     UpgradeWindowController* upgradeSheet() const { return m_upgradeSheet; }
     PopWindowController* codePrompt() const { return m_codePrompt; }
+    // The window's close button, drawn over the pages: the kiosk takes the title bar away.
+    ThreeStateButton* closeControl() const { return m_closeControl; }
 
     // The download page on the configured download host, always over HTTPS; empty without a host.
     static QUrl downloadPageUrl(const QString& downloadHost);
@@ -91,6 +94,8 @@ protected:
 
 private:
     void centreWindow();
+    // Puts the page in and keeps the close control over it.
+    void showPage(QWidget* page);
 
     ExamHandOff& m_handOff;
     platform::UrlOpener& m_browser;
@@ -99,6 +104,7 @@ private:
     QVariantMap m_model;
     QPointer<UpgradeWindowController> m_upgradeSheet;
     QPointer<PopWindowController> m_codePrompt;
+    QPointer<ThreeStateButton> m_closeControl;
     ObserverToken m_upgradeObserver;
 };
 

@@ -45,10 +45,11 @@ int VirtualScheduler::advance(Duration span)
         });
         if (next == m_entries.end() || next->due > end)
             break;
-        m_now = next->due;
+        // Tasks that fell due during a hold run late: the clock never goes back.
+        m_now = std::max(m_now, next->due);
         Entry entry = *next;
         if (entry.interval > Duration{0}) {
-            next->due += entry.interval;
+            next->due = m_now + entry.interval;
             next->sequence = m_nextSequence++;
         } else {
             entry.state->cancel();  // one-shot: done once it runs
@@ -60,6 +61,11 @@ int VirtualScheduler::advance(Duration span)
     }
     m_now = std::max(m_now, end);
     return runs;
+}
+
+void VirtualScheduler::hold(Duration span)
+{
+    m_now += std::max(span, Duration{0});
 }
 
 int VirtualScheduler::pendingCount() const

@@ -20,6 +20,10 @@ public:
     int advance(Duration span);
     // Runs what is due now (posted tasks and zero delays).
     int runDue() { return advance(Duration{0}); }
+    // The main loop held for the span: the clock moves on and nothing runs. What fell due meanwhile
+    // runs at the next advance, in time order; a repeating task runs once for the whole hold and
+    // then keeps its interval from there, as a timer of a held loop does.
+    void hold(Duration span);
 
     Duration now() const { return m_now; }
     // Tasks still waiting to run (cancelled ones excluded).

@@ -18,13 +18,16 @@
 #include "platform/termination/TerminationSignals.h"
 #include "runtime/NotificationCenter.h"
 #include "support/logging/ZRLogManager.h"
+#include "widgets/ThreeStateButton.h"
 
 #include "app/GatewayFixture.h"
 #include "common/VirtualTime.h"
+#include "common/WidgetTesting.h"
 
 #include <QApplication>
 #include <QTemporaryDir>
 #include <QThreadPool>
+#include <QTimer>
 #include <gtest/gtest.h>
 
 #include <csignal>
@@ -96,6 +99,37 @@ TEST_F(ClientRootTest, TheLoginWindowIsRegisteredWithTheDelegateAndShown)
     EXPECT_EQ(root->login().host(), &root->delegate());
     EXPECT_EQ(root->delegate().window(), root->login().window());
     EXPECT_TRUE(root->login().window()->isVisible());
+}
+
+// The kiosk takes the title bar of the login window: its close control, over whichever page is
+// shown, closes it as the title bar's button did; it is the last window, so the client quits.
+TEST_F(ClientRootTest, TheLoginWindowsCloseControlQuitsTheClient)
+{
+    start();
+    QWidget* window = root->login().window();
+    root->login().okClick();  // the login page, put in after the control
+    ThreeStateButton* control = root->login().closeControl();
+    ASSERT_NE(control, nullptr);
+    ASSERT_TRUE(control->isVisibleTo(window));
+    const QPoint centre = control->mapTo(window, control->rect().center());
+    EXPECT_GT(centre.x(), window->width() * 9 / 10);
+    EXPECT_LT(centre.y(), window->height() / 10);
+    EXPECT_EQ(window->childAt(centre), control) << "drawn over the page";
+
+    // Qt decides on the last window inside the application's own loop: run it, bounded.
+    int lastWindowClosed = 0;
+    const QMetaObject::Connection counted =
+        QObject::connect(qApp, &QGuiApplication::lastWindowClosed, [&] { ++lastWindowClosed; });
+    QTimer due;
+    QObject::connect(&due, &QTimer::timeout, [this] { time.scheduler.runDue(); });
+    due.start(5);
+    QTimer::singleShot(0, control, [control] { test::clickCentre(control); });
+    QTimer::singleShot(10000, qApp, [] { QCoreApplication::exit(1); });
+    const int exitCode = QCoreApplication::exec();
+    QObject::disconnect(counted);
+    EXPECT_EQ(exitCode, 0) << "the client did not quit";
+    EXPECT_EQ(lastWindowClosed, 1);
+    EXPECT_FALSE(window->isVisible());
 }
 
 TEST_F(ClientRootTest, KeepInFrontReachesTheActivator)

@@ -1,8 +1,12 @@
 #include "FaceCheckTestSupport.h"
 
-#include "app/CosUploads.h"
+#include "app/AppDelegate.h"
 #include "network/gateway/QtGatewayBackend.h"
 #include "network/storage/S3ObjectStorage.h"
+#include "platform/activation/FakeAppActivator.h"
+#include "platform/kiosk/FakeKioskLock.h"
+#include "platform/relaunch/FakeRelauncher.h"
+#include "platform/settingspane/FakeSettingsPaneOpener.h"
 
 #include "common/LoopbackHttpServer.h"
 #include "common/WaitUntil.h"
@@ -17,10 +21,11 @@ using State = FaceCheckFlow::State;
 namespace {
 
 const S3CheckServer::Credential kCredential{"AKIDFACEPAGE", "face/page+secret", "face-session-token"};
+const QString kCredentialsPath = "/" + kCosAuth;
 
-// The whole way of a face photo: the page's credentials request and compare go to a loopback
-// gateway, the photo to the loopback object store that checks every signature with botocore, through
-// the application's own upload handling.
+// The whole way of a face photo: the page's credentials request goes through the application
+// delegate's storage uploads, the requests to a loopback gateway, the photo to the loopback object
+// store that checks every signature with botocore.
 class FacePageLoopback : public FacePageFixture {
 protected:
     void SetUp() override
@@ -33,24 +38,19 @@ protected:
         config.storageEndpointTemplate = store.endpointTemplate();
         signedGateway.emplace(config, &transport, std::nullopt);
         storage::ObjectStorage::setShared(&objectStorage);
-        // What the application delegate does with the page's two requests.
-        NotificationCenter& center = NotificationCenter::defaultCenter();
-        m_tokens.push_back(center.addObserver("initCOS", [this](const Notification& n) {
-            cosUploads->initCOS(n.object.value<std::shared_ptr<CosModel>>());
-        }));
-        m_tokens.push_back(center.addObserver("cos_uploadByFile", [this](const Notification& n) {
-            cosUploads->uploadByFile(n.object.toByteArray(), n.userInfo);
-        }));
+        delegate.setExitHandler([] {});
+        delegate.addNoti();
 
         const qint64 now = QDateTime::currentSecsSinceEpoch();
-        server.replyJson("/examinee/api/cos/auth",
-                         QJsonDocument(ok(QJsonObject{
-                                           {"appId", "1250000000"}, {"bucket", "exam-bucket"}, {"region", "ap-test"},
-                                           {"url", "exam/42"}, {"startTime", now - 60}, {"expiredTime", now + 3600},
-                                           {"credentials", QJsonObject{{"tmpSecretId", kCredential.secretId},
-                                                                       {"tmpSecretKey", kCredential.secretKey},
-                                                                       {"sessionToken", kCredential.sessionToken}}}}))
-                             .toJson());
+        const QJsonObject credentials = ok(QJsonObject{
+            {"appId", "1250000000"}, {"bucket", "exam-bucket"}, {"region", "ap-test"}, {"url", "exam/42"},
+            {"startTime", now - 60}, {"expiredTime", now + 3600},
+            {"credentials", QJsonObject{{"tmpSecretId", kCredential.secretId}, {"tmpSecretKey", kCredential.secretKey},
+                                        {"sessionToken", kCredential.sessionToken}}}});
+        server.handle(kCredentialsPath, [this, credentials](const RecordedRequest&) {
+            const QJsonObject reply = credentialReplies.isEmpty() ? credentials : credentialReplies.takeFirst();
+            return ScriptedReply{200, QJsonDocument(reply).toJson()};
+        });
         for (const char* path : {"/examinee/api/common/dun/face", "/examinee/api/common/face"}) {
             server.handle(path, [this](const RecordedRequest& request) {
                 // The photo is compared only when the store holds it under the key it was given.
@@ -66,13 +66,12 @@ protected:
     void TearDown() override
     {
         page.reset();
-        m_tokens.clear();
         storage::ObjectStorage::setShared(nullptr);
         FacePageFixture::TearDown();
     }
     bool credentialsArrived()
     {
-        return waitUntil([this] { return cosUploads->cosModel() != nullptr; }, std::chrono::seconds(10));
+        return waitUntil([this] { return delegate.cosModel() != nullptr; }, std::chrono::seconds(10));
     }
     bool settledIn(State state)
     {
@@ -83,13 +82,16 @@ protected:
     LoopbackHttpServer server;
     QtGatewayBackend transport;
     storage::S3ObjectStorage objectStorage;
-    std::shared_ptr<CosUploads> cosUploads = std::make_shared<CosUploads>();
+    platform::FakeKioskLock kiosk;
+    platform::FakeAppActivator activator;
+    platform::FakeRelauncher relauncher;
+    platform::FakeSettingsPaneOpener panes;
+    AppDelegate delegate{{kiosk, activator, relauncher, panes}};
+    // Answers to the credentials requests, in order; then the credentials above.
+    QList<QJsonObject> credentialReplies;
     QList<int> statuses;
     QString policy = "0";
     QList<QByteArray> storedPhotos;
-
-private:
-    std::vector<ObserverToken> m_tokens;
 };
 
 TEST_F(FacePageLoopback, PhotoIsStoredUnderAFaceKeyAndPassesTheCompare)
@@ -130,6 +132,26 @@ TEST_F(FacePageLoopback, RefusalsUpToTheSmsFallback)
     EXPECT_FALSE(devices.cameraTestRunning);
     EXPECT_EQ(storedPhotos.size(), 2);
     EXPECT_FALSE(storedPhotos.contains(QByteArray()));
+}
+
+// A 200 reply without the credentials is a failed fetch: asked again after the storage uploads'
+// first back-off, and the photo taken then is stored with the credentials that came.
+TEST_F(FacePageLoopback, ACredentialsReplyWithoutCredentialsIsRetriedThenThePhotoIsStored)
+{
+    credentialReplies = {ok(QJsonObject{{"bucket", "exam-bucket"}, {"url", "exam/42"}})};
+    open();
+    ASSERT_TRUE(waitUntil([&] { return server.requests(kCredentialsPath).size() == 1; }));
+    waitUntil([] { return false; }, std::chrono::milliseconds(100));
+    EXPECT_EQ(delegate.cosModel(), nullptr) << "nothing set up from a reply without credentials";
+    EXPECT_EQ(server.requests(kCredentialsPath).size(), 1);
+
+    advance(std::chrono::seconds(1));
+    ASSERT_TRUE(credentialsArrived());
+    EXPECT_EQ(server.requests(kCredentialsPath).size(), 2);
+    takePhoto();
+    ASSERT_TRUE(settledIn(State::Passed)) << store.diagnostics().toStdString();
+    ASSERT_EQ(storedPhotos.size(), 1);
+    EXPECT_EQ(storedPhotos.first(), page->flow().imageData());
 }
 
 }  // namespace

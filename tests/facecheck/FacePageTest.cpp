@@ -1,6 +1,5 @@
 #include "FaceCheckTestSupport.h"
 
-#include "models/CosModel.h"
 #include "models/FaceModel.h"
 #include "network/storage/ObjectStorage.h"
 #include "widgets/VideoFrameView.h"
@@ -22,13 +21,10 @@ protected:
         FacePageFixture::SetUp();
         m_uploads = NotificationCenter::defaultCenter().addObserver(
             "cos_uploadByFile", [this](const Notification& n) { uploads << n; });
-        m_credentials = NotificationCenter::defaultCenter().addObserver(
-            "initCOS", [this](const Notification& n) { credentials << n.object.value<std::shared_ptr<CosModel>>(); });
     }
     void TearDown() override
     {
         m_uploads.reset();
-        m_credentials.reset();
         FacePageFixture::TearDown();
     }
     // The storage client's answer to an upload (the latest by default), with the request's user info.
@@ -59,11 +55,9 @@ protected:
     }
 
     QList<Notification> uploads;
-    QList<std::shared_ptr<CosModel>> credentials;
 
 private:
     ObserverToken m_uploads;
-    ObserverToken m_credentials;
 };
 
 TEST_F(FacePage, LoadsWithTheExamineeThePreviewAndNextClosed)
@@ -78,31 +72,6 @@ TEST_F(FacePage, LoadsWithTheExamineeThePreviewAndNextClosed)
     EXPECT_FALSE(visible(page->tip2View()));
     Q_EMIT devices.cameraFrame(cameraPicture());
     EXPECT_EQ(page->faceView()->framesShown(), 1);
-}
-
-TEST_F(FacePage, StorageCredentialsAreAnnouncedAndAskedAgainWithGrowingDelaysUntilThePageGoes)
-{
-    open();
-    ASSERT_TRUE(gateway.fail(kCosAuth));
-    advance(std::chrono::milliseconds(999));
-    EXPECT_EQ(gateway.pending(kCosAuth), 0);
-    advance(std::chrono::milliseconds(1));
-    ASSERT_TRUE(gateway.answer(kCosAuth, refusal(500, "busy")));
-    advance(std::chrono::milliseconds(1999));
-    EXPECT_EQ(gateway.pending(kCosAuth), 0) << "the second retry waits 2 s";
-    advance(std::chrono::milliseconds(1));
-    ASSERT_TRUE(gateway.answer(kCosAuth, ok(QJsonObject{{"bucket", "exam-bucket"}, {"url", "exam/42"}})));
-    ASSERT_EQ(credentials.size(), 1);
-    EXPECT_EQ(credentials.first()->bucket, "exam-bucket");
-    EXPECT_EQ(gateway.sentTo(kCosAuth).size(), 3);
-
-    // A retry that is due after the page is gone does not happen.
-    page.reset();
-    open();
-    ASSERT_TRUE(gateway.fail(kCosAuth));
-    page.reset();
-    advance(std::chrono::seconds(60));
-    EXPECT_EQ(gateway.pending(kCosAuth), 0);
 }
 
 TEST_F(FacePage, PhotoGoesUpAsAFaceObjectAndIsComparedByItsStoredKey)

@@ -322,7 +322,7 @@ TEST_F(CheckPage, RowsAreListedTopDownAndTheListGrowsPastSixItems)
 // No usable server clock or list: the network alert that quits the client, and no rows.
 TEST_F(CheckPage, NetworkTroubleRaisesTheQuittingAlert)
 {
-    enum class Step { FailTime, BadTime, ListCode500, ListNotJson, FailList };
+    enum class Step { FailTime, BadTime, TimeKept, ListCode500, ListNotJson, FailList };
     struct Case {
         const char* what;
         Step step;
@@ -331,6 +331,7 @@ TEST_F(CheckPage, NetworkTroubleRaisesTheQuittingAlert)
     const Case cases[] = {
         {"time fetch fails", Step::FailTime, 1},
         {"time reply without a time", Step::BadTime, 1},
+        {"time reply kept by the gateway (10408)", Step::TimeKept, 1},
         {"list code 500", Step::ListCode500, 2},
         {"list not JSON", Step::ListNotJson, 2},
         {"list transport failure", Step::FailList, 2},
@@ -347,6 +348,9 @@ TEST_F(CheckPage, NetworkTroubleRaisesTheQuittingAlert)
             break;
         case Step::BadTime:
             answer(R"({"code":500})");
+            break;
+        case Step::TimeKept:
+            answer(R"({"code":10408,"msg":"登录已失效"})");
             break;
         case Step::ListCode500:
             answer(kTimeReply);
@@ -374,13 +378,12 @@ TEST_F(CheckPage, NetworkTroubleRaisesTheQuittingAlert)
 // nothing gives up at its deadline with the network alert, like a failed fetch.
 TEST_F(CheckPage, UnansweredFetchesEndInTheNetworkAlertAtTheDeadline)
 {
-    enum class Step { TimeKept, ListKept, NothingAnswered };
+    enum class Step { ListKept, NothingAnswered };
     const struct {
         const char* what;
         Step step;
         int requests;
     } cases[] = {
-        {"clock fetch answered 10408", Step::TimeKept, 1},
         {"list answered 10408", Step::ListKept, 2},
         {"no answer at all", Step::NothingAnswered, 1},
     };
@@ -392,9 +395,6 @@ TEST_F(CheckPage, UnansweredFetchesEndInTheNetworkAlertAtTheDeadline)
         alerts.clear();
         openPage();
         switch (c.step) {
-        case Step::TimeKept:
-            answer(R"({"code":10408,"msg":"登录已失效"})");
-            break;
         case Step::ListKept:
             answer(kTimeReply);
             answer(R"({"code":10408,"msg":"登录已失效"})");

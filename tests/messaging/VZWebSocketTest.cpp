@@ -309,16 +309,80 @@ TEST_F(VZWebSocketTest, EachSendNotificationBuildsItsFrameFromTheCurrentLogin)
     EXPECT_EQ(model->teamGroup, "ROOM5");
 }
 
-TEST_F(VZWebSocketTest, FramesRequestedBeforeOpenAreDroppedNotQueued)
+// The join-group and the help reports are sent once by their flows: requested before the channel
+// is open, they leave right after the auth, in order, and only once. Other frames are dropped.
+TEST_F(VZWebSocketTest, OnceFramesWaitForTheOpenOthersAreDropped)
 {
-    NotificationCenter::defaultCenter().post("send_ban_message_to_rtm");  // never connected
+    NotificationCenter& centre = NotificationCenter::defaultCenter();
+    centre.post("send_message_to_rtm_group");  // never connected
+    centre.post("send_ban_message_to_rtm");
     client->connectWebSocket();
-    NotificationCenter::defaultCenter().post("send_message_to_rtm_group");  // connecting
+    centre.post("send_message_to_rtm_cmd", QStringLiteral("ROOM5,U77"));  // connecting
+    centre.post("send_message_to_rtm_cmd_cancel");
+    centre.post("send_message_to_rtm_lianmaied");
     client->sendMsg(QStringLiteral("early"));
+    EXPECT_EQ(client->waitingFrameCount(), 3);
     openConnection(0);
+    ASSERT_TRUE(test::waitUntil([&] { return server.frames(0).size() >= 5; }));
     test::quietPeriod();
-    EXPECT_EQ(server.frames(0).size(), 2);
-    EXPECT_EQ(server.frames(0)[1], kHeartbeat);
+
+    QStringList methods;
+    for (const QString& frame : server.frames(0)) {
+        const QJsonObject object = test::parseObject(frame);
+        methods << object.value("method").toString() + " " + object.value("playload").toObject().value("cmd").toString();
+    }
+    EXPECT_EQ(methods, (QStringList{"auth ", "joingroup ", "chat handup", "chat handoff", "kong "}));
+    EXPECT_EQ(client->waitingFrameCount(), 0);
+
+    // Not again on the next connection.
+    server.socket(0)->close();
+    ASSERT_TRUE(test::waitUntil([&] { return client->reconnectPending(); }));
+    time.scheduler.advance(VZWebSocket::kReconnectDelay);
+    openConnection(1);
+    test::quietPeriod();
+    EXPECT_EQ(server.frames(1).size(), 2);
+}
+
+// A held loop counts as one step of the open's time-out; a server that stays silent once the loop
+// runs again is given up as before. The waiting join-group stays for the next connection, not past
+// a close.
+TEST_F(VZWebSocketTest, ASilentServerIsGivenUpAfterTheLoopsOwnTimeOutWaitingFramesKept)
+{
+    QTcpServer silent;  // accepts the connection, never answers the handshake
+    ASSERT_TRUE(silent.listen(QHostAddress::LocalHost, 0));
+    VZWebSocket stuck(QStringLiteral("ws://127.0.0.1:%1/websocket").arg(silent.serverPort()));
+    stuck.setRtmModel(model);
+    stuck.connectWebSocket();
+    NotificationCenter::defaultCenter().post("send_message_to_rtm_group");
+    time.scheduler.hold(30s);
+    time.scheduler.runDue();
+    time.scheduler.advance(VZWebSocket::kOpenTimeout - VZWebSocket::kOpenTimeoutStep - 1ms);
+    EXPECT_FALSE(stuck.reconnectPending());
+    time.scheduler.advance(1ms);
+    EXPECT_TRUE(stuck.reconnectPending());
+    EXPECT_EQ(stuck.waitingFrameCount(), 1) << "kept for the next connection";
+    stuck.closeWebSocket();
+    EXPECT_EQ(stuck.waitingFrameCount(), 0);
+}
+
+// The main thread held (a window being built) between the open and its answer: once the loop runs
+// again the connection is still wanted, opens and carries the join-group; no second one is made.
+TEST_F(VZWebSocketTest, AnOpenHeldUpByABusyLoopIsNotGivenUp)
+{
+    client->connectWebSocket();
+    NotificationCenter::defaultCenter().post("send_message_to_rtm_group");
+    time.scheduler.hold(30s);
+    time.scheduler.runDue();
+    EXPECT_FALSE(client->reconnectPending());
+
+    openConnection(0);
+    ASSERT_TRUE(test::waitUntil([&] { return server.frames(0).size() >= 3; }));
+    EXPECT_EQ(test::parseObject(server.frames(0)[1]).value("method").toString(), "joingroup");
+
+    time.scheduler.advance(2min);
+    test::quietPeriod();
+    EXPECT_EQ(server.connectionCount(), 1);
+    EXPECT_TRUE(client->isOpen());
 }
 
 TEST(VZWebSocketAddressTest, PlainWsOnlyToThisMachine)

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <string>
 #include <vector>
 
 using namespace velmora;
@@ -116,4 +117,31 @@ TEST(VirtualScheduler, RepeatingTimerCancelledFromItsOwnTick)
     EXPECT_EQ(ticks, 3);
     EXPECT_FALSE(handle->isActive());
     EXPECT_EQ(scheduler.pendingCount(), 0);
+}
+
+// A held loop runs nothing; afterwards what fell due runs at once in time order, a repeating timer
+// only once, and a delay set from there counts from the end of the hold.
+TEST(VirtualScheduler, HeldLoopRunsWhatFellDueOnceItIsFree)
+{
+    VirtualScheduler scheduler;
+    std::vector<std::string> runs;
+    scheduler.after(10s, nullptr, [&] { runs.push_back("10s"); });
+    scheduler.after(2s, nullptr, [&] {
+        runs.push_back("2s");
+        scheduler.after(1s, nullptr, [&] { runs.push_back("1s after the 2s task"); });
+    });
+    scheduler.every(3s, nullptr, [&] { runs.push_back("every 3s"); });
+
+    scheduler.hold(30s);
+    EXPECT_TRUE(runs.empty());
+    EXPECT_EQ(scheduler.now(), 30s);
+    scheduler.runDue();
+    EXPECT_EQ(runs, (std::vector<std::string>{"2s", "every 3s", "10s"}));
+    EXPECT_EQ(scheduler.now(), 30s);
+
+    runs.clear();
+    scheduler.advance(1s);
+    EXPECT_EQ(runs, std::vector<std::string>{"1s after the 2s task"});
+    scheduler.advance(2s);
+    EXPECT_EQ(runs, (std::vector<std::string>{"1s after the 2s task", "every 3s"}));
 }

@@ -93,6 +93,27 @@ TEST_F(ServerClockTest, FailedFetchYieldsMissingTimeAndFetchesAgainNextTime)
     EXPECT_TRUE(ServerClock::shared().isSynchronised());
 }
 
+// The gateway keeps a 10408 reply to itself; the fetch still ends, as a failure without a network
+// toast, so a caller waiting for "t" goes on.
+TEST_F(ServerClockTest, ATimeReplyTheGatewayKeepsEndsAsAFailedFetch)
+{
+    const QByteArray kept = R"({"code":10408,"msg":"请重新登录"})";
+    EXPECT_EQ(timestampAnswered(kept), "-1001");
+    EXPECT_FALSE(ServerClock::shared().isSynchronised());
+    EXPECT_TRUE(toaster.lines().isEmpty()) << toaster.lines().join('\n').toStdString();
+
+    std::optional<QString> t;
+    UtilTools::getTimestampLogin([&](const QString& value) { t = value; });
+    test::settle();
+    ASSERT_TRUE(gateway.hasPending());
+    gateway.answer(kept);
+    test::settle();
+    EXPECT_EQ(t, "-1001");
+
+    EXPECT_EQ(timestampAnswered(timeReply(kServerMillis)), QString::number(kServerMillis));
+    EXPECT_EQ(gateway.urls.size(), 3);
+}
+
 TEST_F(ServerClockTest, RepliesWithoutTrustworthyTimeDoNotSynchronise)
 {
     const QByteArray replies[] = {

@@ -10,6 +10,7 @@
 #include "runtime/ServiceSlot.h"
 #include "support/SystemCacheTools.h"
 #include "support/Toast.h"
+#include "support/logging/Log.h"
 
 #include <QJsonObject>
 
@@ -46,16 +47,16 @@ ServerClock& ServerClock::shared()
 void ServerClock::fetch(FetchDone done)
 {
     const QString url = DeploymentConfig::current().gatewayBase + QString::fromLatin1(kTimePath);
-    NetRequestClass::NetRequestGET(
-        url, QJsonValue(),
-        [done](const QJsonValue& reply) {
-            if (const auto millis = serverMillisOf(reply))
-                done(FetchOutcome::Time, *millis);
-            else
-                done(FetchOutcome::BadReply, 0);
-        },
-        [done](const NetError&) { done(FetchOutcome::BadReply, 0); },
-        [done](const NetError&) { done(FetchOutcome::Failure, 0); });
+    // A reply the gateway keeps to itself (10408) ends the fetch too, or its caller would wait forever.
+    NetRequestClass::NetRequestGET(url, {.onReply =
+                                             [done](const QJsonValue& reply) {
+                                                 if (const auto millis = serverMillisOf(reply))
+                                                     done(FetchOutcome::Time, *millis);
+                                                 else
+                                                     done(FetchOutcome::BadReply, 0);
+                                             },
+                                         .onFailure = [done](const NetError&) { done(FetchOutcome::Failure, 0); },
+                                         .onDropped = [done] { done(FetchOutcome::Dropped, 0); }});
 }
 
 void ServerClock::warnNetwork()
@@ -99,6 +100,10 @@ void ServerClock::fetchAndSynchronise(TimeCallback callback, bool warnOnBadReply
             Console::line(QStringLiteral("failure1"));
             warnNetwork();
             break;
+        case FetchOutcome::Dropped:
+            // Not the network's fault: no toast, as the gateway shows none for it.
+            VLOG_INFO(QStringLiteral("server time: the gateway kept the reply; taken as a failed fetch"));
+            break;
         }
         callback(QString::fromLatin1(kMissingTime));
     });
@@ -118,6 +123,7 @@ void ServerClock::updateLocalTime(TimeCallback callback)
             Console::line(QStringLiteral("更新请求的时间戳 error"));
             return;
         case FetchOutcome::Failure:
+        case FetchOutcome::Dropped:
             Console::line(QStringLiteral("更新请求的时间戳 failure"));
             return;
         }

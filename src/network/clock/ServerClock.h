@@ -53,7 +53,7 @@ public:
     static qint64 nowMillis();
 
 private:
-    enum class FetchOutcome { Time, BadReply, Failure };
+    enum class FetchOutcome { Time, BadReply, Failure, Dropped };
     using FetchDone = std::function<void(FetchOutcome outcome, qint64 serverMillis)>;
 
     static void fetch(FetchDone done);

@@ -14,6 +14,9 @@
 #include <QUrl>
 #include <QWebSocket>
 
+#include <algorithm>
+#include <utility>
+
 namespace velmora {
 
 namespace {
@@ -94,16 +97,17 @@ void VZWebSocket::observe(const char* name, NotificationCenter::Handler handler)
 void VZWebSocket::registerObservers()
 {
     observe("send_message_to_rtm_group", [this](const Notification&) {
-        sendFromLogin(QStringLiteral("joingroup"), nullptr, frames::joinGroup);
+        sendFromLogin(QStringLiteral("joingroup"), nullptr, frames::joinGroup, Delivery::Once);
     });
     observe("send_message_to_rtm_group", [](const Notification&) { Console::line(QString()); });
     observe("send_message_to_rtm_cmd", [this](const Notification& n) {
         const QString roomAndUser = n.object.toString();
-        sendFromLogin(QStringLiteral("handup"), &RTMModel::teamGroup,
-                      [&](const RTMModel& login) { return frames::handUp(login, roomAndUser); });
+        sendFromLogin(
+            QStringLiteral("handup"), &RTMModel::teamGroup,
+            [&](const RTMModel& login) { return frames::handUp(login, roomAndUser); }, Delivery::Once);
     });
     observe("send_message_to_rtm_cmd_cancel", [this](const Notification&) {
-        sendFromLogin(QStringLiteral("handoff"), &RTMModel::teamGroup, frames::handDown);
+        sendFromLogin(QStringLiteral("handoff"), &RTMModel::teamGroup, frames::handDown, Delivery::Once);
     });
     observe("send_message_to_rtm_lianmaied", [this](const Notification&) {
         sendFromLogin(QStringLiteral("linkmiced"), &RTMModel::teamGroup, frames::linkMicReceived);
@@ -174,7 +178,7 @@ void VZWebSocket::initWebSocket()
 
     QNetworkRequest request{QUrl(m_serverIpString)};
     // The handshake has no time-out of its own in this Qt version.
-    m_openTimeout = Scheduler::shared().after(kOpenTimeout, this, [this, socket] { onOpenTimedOut(socket); });
+    armOpenTimeout(socket, kOpenTimeout);
     VLOG_INFO(QStringLiteral("channel: opening %1").arg(displayAddress(m_serverIpString)));
     socket->open(request);
 }
@@ -183,6 +187,9 @@ void VZWebSocket::closeWebSocket()
 {
     m_autoReconnect = false;
     m_reconnect.cancel();
+    if (!m_waitingFrames.empty())
+        VLOG_INFO(QStringLiteral("channel: closed; %1 waiting frames dropped").arg(m_waitingFrames.size()));
+    m_waitingFrames.clear();
     close();
 }
 
@@ -209,18 +216,30 @@ bool VZWebSocket::sendFrame(const QString& frame, const QString& what)
 }
 
 void VZWebSocket::sendFromLogin(const QString& what, QString RTMModel::*addressee,
-                                const std::function<QString(const RTMModel&)>& build)
+                                const std::function<QString(const RTMModel&)>& build, Delivery delivery)
 {
     // A frame without its addressee would reach nobody the server knows; say so instead.
     if (!m_rtmModel || (addressee && ((*m_rtmModel).*addressee).isEmpty())) {
         VLOG_WARN(QStringLiteral("channel: no messaging login or addressee, %1 not sent").arg(what));
         return;
     }
-    if (!isOpen()) {
+    if (isOpen()) {
+        sendFrame(build(*m_rtmModel), what);
+        return;
+    }
+    if (delivery == Delivery::WhenOpen) {
         VLOG_INFO(QStringLiteral("channel: not open, %1 dropped").arg(what));
         return;
     }
-    sendFrame(build(*m_rtmModel), what);
+    // Nothing asks for this frame again: without it the invigilators never reach this examinee.
+    VLOG_INFO(QStringLiteral("channel: not open yet, %1 leaves once it is").arg(what));
+    m_waitingFrames.push_back({what, build(*m_rtmModel)});
+}
+
+void VZWebSocket::sendWaitingFrames()
+{
+    for (const WaitingFrame& waiting : std::exchange(m_waitingFrames, {}))
+        sendFrame(waiting.frame, waiting.what);
 }
 
 void VZWebSocket::startHeartbeat()
@@ -285,6 +304,7 @@ void VZWebSocket::onOpened(QWebSocket* socket)
         m_rtmUuid = UuidSource::nextAnnounced();
         socket->sendTextMessage(frames::auth(m_rtmUuid, *m_rtmModel));
         VLOG_INFO(QStringLiteral("channel: open, auth %1 sent").arg(m_rtmUuid));
+        sendWaitingFrames();
         break;
     }
     case 0:
@@ -302,6 +322,19 @@ void VZWebSocket::onFailedOrClosed(QWebSocket* socket, const QString& why)
     m_openTimeout.cancel();
     VLOG_INFO(QStringLiteral("channel: connection %1").arg(why));
     reConnect();
+}
+
+void VZWebSocket::armOpenTimeout(QWebSocket* socket, Duration left)
+{
+    // One step per turn of the loop: a step that comes late because the loop was held counts as one
+    // step, however long the hold, so the connection still gets its time once the loop runs again.
+    const Duration step = std::min(left, kOpenTimeoutStep);
+    m_openTimeout = Scheduler::shared().after(step, this, [this, socket, rest = left - step] {
+        if (rest > Duration{0})
+            armOpenTimeout(socket, rest);
+        else
+            onOpenTimedOut(socket);
+    });
 }
 
 void VZWebSocket::onOpenTimedOut(QWebSocket* socket)

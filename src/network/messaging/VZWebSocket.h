@@ -20,16 +20,23 @@ class VZWebSocketDelegate;
 // The messaging-channel client. Opens the WebSocket, authenticates as soon as it is open, sends a
 // heartbeat every 30 s, reopens 1 s after a failure or close while automatic reconnection is on,
 // passes incoming text frames to its delegate, and turns the exam room's send notifications into
-// frames. Frames requested while the channel is not open are dropped, never queued.
+// frames. Frames requested while the channel is not open are dropped, except those the flow sends
+// only once (the join-group and the help reports): they wait and leave right after the next auth.
 //
-// A closed client stays closed: closing cancels a pending reopen. A connection that has been
-// replaced is aborted and whatever it still reports is ignored. Main thread only.
+// The open's time-out runs in one-second steps, each on its own turn of the main loop: a loop held
+// by the main thread (a window being built) counts as one step, not as a server that does not answer.
+//
+// A closed client stays closed: closing cancels a pending reopen and drops the waiting frames. A
+// connection that has been replaced is aborted and whatever it still reports is ignored. Main thread
+// only.
 class VZWebSocket final : public QObject {
     Q_OBJECT
 public:
     static constexpr Duration kHeartbeatInterval{30000};
     static constexpr Duration kReconnectDelay{1000};
     static constexpr Duration kOpenTimeout{10000};
+    // The open's time-out runs in steps of this length, each waiting for its own turn of the loop.
+    static constexpr Duration kOpenTimeoutStep{1000};
     // The largest incoming frame or message, in bytes; a larger one is refused before it is read
     // and the connection is closed (and reopened as after any close).
     static constexpr qsizetype kMaxIncomingBytes = 256 * 1024;
@@ -52,6 +59,8 @@ public:
     int readyState() const;
     bool isOpen() const { return readyState() == 1; }
     bool reconnectPending() const { return m_reconnect.isActive(); }
+    // Frames sent once that wait for the channel to open.
+    int waitingFrameCount() const { return static_cast<int>(m_waitingFrames.size()); }
 
     void connectWebSocket();
     void initWebSocket();
@@ -79,10 +88,14 @@ private:
     void registerObservers();
     // Sends on the connection when it is open; `what` names the frame in the log, never its text.
     bool sendFrame(const QString& frame, const QString& what);
+    enum class Delivery { WhenOpen, Once };
     // Sends a frame built from the login; not sent without a login or with an empty addressee
-    // (the login field named by `addressee`, when given).
+    // (the login field named by `addressee`, when given). A frame sent once waits for the open.
     void sendFromLogin(const QString& what, QString RTMModel::*addressee,
-                       const std::function<QString(const RTMModel&)>& build);
+                       const std::function<QString(const RTMModel&)>& build, Delivery delivery = Delivery::WhenOpen);
+    void sendWaitingFrames();
+    // Gives the connection up when it is still not open after `left` more of the time-out.
+    void armOpenTimeout(QWebSocket* socket, Duration left);
 
     void onOpened(QWebSocket* socket);
     void onFailedOrClosed(QWebSocket* socket, const QString& why);
@@ -102,6 +115,11 @@ private:
     TaskHandle m_reconnect;
     TaskHandle m_openTimeout;
     std::vector<ObserverToken> m_observers;
+    struct WaitingFrame {
+        QString what;
+        QString frame;
+    };
+    std::vector<WaitingFrame> m_waitingFrames;
 };
 
 }  // namespace velmora
