@@ -1,3 +1,4 @@
+#include "common/GatewayCall.h"
 #include "common/WaitUntil.h"
 
 #include "ControlClient.h"
@@ -80,17 +81,9 @@ protected:
     // Sends through the client's gateway client and answers the decoded reply.
     QJsonObject request(HttpMethod method, const QString& url, const QJsonObject& body = {})
     {
-        auto reply = std::make_shared<std::optional<QJsonObject>>();
-        const auto onReply = [reply](const QJsonValue& value) { *reply = value.toObject(); };
-        const auto onFailure = [reply](const NetError& error) {
-            *reply = QJsonObject{{"transport failure", error.message}};
-        };
-        if (method == HttpMethod::Get)
-            NetRequestClass::NetRequestGET(url, {}, onReply, {}, onFailure);
-        else
-            NetRequestClass::NetRequestPOST(url, body, onReply, {}, onFailure);
-        EXPECT_TRUE(waitUntil([&] { return reply->has_value(); })) << url.toStdString();
-        return reply->value_or(QJsonObject());
+        const auto reply = test::gatewayReply(method, url, body);
+        EXPECT_TRUE(reply.has_value()) << url.toStdString();
+        return reply.value_or(QJsonObject());
     }
 
     // A plain GET with a chosen login token (the gateway client hides code 10408 from its caller).
