@@ -57,18 +57,31 @@ Sent runSender(const QStringList& arguments)
     return sent;
 }
 
+// Takes connections and reads them, but never answers: a stand-in that hangs.
+class SilentStandin {
+public:
+    explicit SilentStandin(const QString& path)
+    {
+        listening = server.listen(path);
+        QObject::connect(&server, &QLocalServer::newConnection, &server, [this] {
+            while (QLocalSocket* socket = server.nextPendingConnection())
+                held.emplace_back(socket);
+        });
+    }
+    // Whether a command has arrived on a connection.
+    bool commandArrived() const { return !held.empty() && held.front()->bytesAvailable() > 0; }
+
+    bool listening = false;
+    QLocalServer server;
+    std::vector<std::unique_ptr<QLocalSocket>> held;
+};
+
 TEST(CommandSenderTest, EndsWithAClearErrorWhenNothingAnswers)
 {
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
-    // Takes connections and reads them, but never answers: a stand-in that hangs.
-    QLocalServer silent;
-    ASSERT_TRUE(silent.listen(dir.filePath(QStringLiteral("silent.sock"))));
-    std::vector<std::unique_ptr<QLocalSocket>> held;
-    QObject::connect(&silent, &QLocalServer::newConnection, &silent, [&] {
-        while (QLocalSocket* socket = silent.nextPendingConnection())
-            held.emplace_back(socket);
-    });
+    SilentStandin silent(dir.filePath(QStringLiteral("silent.sock")));
+    ASSERT_TRUE(silent.listening);
 
     struct Case {
         const char* what;
@@ -101,20 +114,15 @@ TEST(CommandSenderTest, GivesUpFiveSecondsAfterSendingWhenNothingAnswers)
 {
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
-    QLocalServer silent;
-    ASSERT_TRUE(silent.listen(dir.filePath(QStringLiteral("silent.sock"))));
-    std::vector<std::unique_ptr<QLocalSocket>> held;
-    QObject::connect(&silent, &QLocalServer::newConnection, &silent, [&] {
-        while (QLocalSocket* socket = silent.nextPendingConnection())
-            held.emplace_back(socket);
-    });
+    SilentStandin silent(dir.filePath(QStringLiteral("silent.sock")));
+    ASSERT_TRUE(silent.listening);
     VirtualScheduler time;
     ControlClient client(nullptr, &time);
     std::optional<QJsonObject> reply;
     QObject::connect(&client, &ControlClient::finished, &client, [&](const QJsonObject& answer) { reply = answer; });
 
-    client.send(silent.fullServerName(), QJsonDocument::fromJson(kCommand.toUtf8()).object());
-    ASSERT_TRUE(waitUntil([&] { return !held.empty() && held.front()->bytesAvailable() > 0; }, 30s))
+    client.send(silent.server.fullServerName(), QJsonDocument::fromJson(kCommand.toUtf8()).object());
+    ASSERT_TRUE(waitUntil([&] { return silent.commandArrived(); }, 30s))
         << "the command reaches the socket";
     time.advance(4999ms);
     EXPECT_FALSE(reply.has_value()) << "still waiting just before 5 s";
