@@ -14,8 +14,6 @@
 
 #include <QPointer>
 
-#include <algorithm>
-
 namespace velmora {
 
 namespace {
@@ -75,7 +73,7 @@ void FaceCheckFlow::fetchCredentials(const QString& t)
                 self->retryCredentials();
                 return;
             }
-            self->m_credentialRetryDelay = kFirstCredentialRetry;
+            self->m_credentialRetryDelay.reset();
             NotificationCenter::defaultCenter().post(QStringLiteral("initCOS"),
                                                      QVariant::fromValue(CosModel::modelWithDict(data.toObject())));
         },
@@ -85,8 +83,7 @@ void FaceCheckFlow::fetchCredentials(const QString& t)
 void FaceCheckFlow::retryCredentials()
 {
     // Asked again until they come, but never in a tight loop against a failing gateway.
-    const Duration delay = m_credentialRetryDelay;
-    m_credentialRetryDelay = std::min(m_credentialRetryDelay * 2, kLongestCredentialRetry);
+    const Duration delay = m_credentialRetryDelay.next();
     VLOG_INFO(QStringLiteral("face check: storage credentials not received, asked again in %1 s")
                   .arg(delay.count() / 1000.0));
     m_credentialRetry.cancel();

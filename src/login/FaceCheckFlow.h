@@ -1,5 +1,6 @@
 #pragma once
 
+#include "runtime/RetryDelay.h"
 #include "runtime/Task.h"
 
 #include <QByteArray>
@@ -35,8 +36,6 @@ public:
 
     static constexpr qint64 kResendIntervalMs = 120000;
     static constexpr Duration kResendTick{800};
-    static constexpr Duration kFirstCredentialRetry{1000};
-    static constexpr Duration kLongestCredentialRetry{30000};
 
     explicit FaceCheckFlow(QObject* parent = nullptr);
     ~FaceCheckFlow() override;
@@ -97,7 +96,7 @@ private:
     // Which upload answer is current: a retake or a newer photo makes older answers stale.
     quint64 m_photoNumber = 0;
 
-    Duration m_credentialRetryDelay = kFirstCredentialRetry;
+    RetryDelay m_credentialRetryDelay;
     TaskHandle m_credentialRetry;
 
     qint64 m_codeSentAt = 0;
