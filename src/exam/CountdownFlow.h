@@ -1,6 +1,7 @@
 #pragma once
 
 #include "runtime/NotificationCenter.h"
+#include "runtime/RetryDelay.h"
 #include "runtime/Task.h"
 
 #include <QObject>
@@ -21,9 +22,7 @@ public:
     static constexpr const char* kCountdownPath = "examinee/web/examinee/exam/countdown";
     static constexpr Duration kTick{800};
     static constexpr Duration kEntryDelay{300};
-    // A failed request is made again after 1 s, then 2, 4, … up to 30 s between attempts.
-    static constexpr Duration kFirstRetry{1000};
-    static constexpr Duration kLongestRetry{30000};
+    // A failed request is made again after 1 s, then 2, 4, … up to 30 s between attempts (RetryDelay).
     // No exam waits a year for its paper: a longer countdown is a broken reply, not a time to show.
     static constexpr qint64 kLongestCountdownMs = 366LL * 86400000;
 
@@ -75,7 +74,7 @@ private:
     TaskHandle m_ticker;
     TaskHandle m_retry;
     TaskHandle m_entry;
-    int m_failures = 0;
+    RetryDelay m_retryDelay;
     bool m_started = false;
     bool m_entered = false;
     ObserverToken m_confirmations;
