@@ -9,6 +9,7 @@
 #include "models/VideoSession.h"
 #include "platform/rtc/RtcEngine.h"
 #include "runtime/NotificationCenter.h"
+#include "runtime/RetryDelay.h"
 #include "runtime/Task.h"
 
 #include <QDateTime>
@@ -109,7 +110,7 @@ private:
     std::function<QString()> m_clock;
     bool m_ended = false;
 
-    int m_credentialFailures = 0;
+    RetryDelay m_credentialsRetryDelay;
     TaskHandle m_credentialsRetry;
     TaskHandle m_watermarkTimer;
 
