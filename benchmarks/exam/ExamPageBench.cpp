@@ -40,11 +40,13 @@
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QLabel>
+#include <QPointer>
 #include <QProcess>
 #include <QTimer>
 
 #include <cstdio>
 #include <cstdlib>
+#include <memory>
 #include <optional>
 
 namespace velmora {
@@ -76,21 +78,22 @@ bool waitFor(const std::function<bool()>& condition, int ms)
     return true;
 }
 
-// One signed gateway call; the reply's data, empty when it failed.
+// One signed gateway call; the reply's data, empty when it failed. The callbacks own what they
+// write, so an answer after the wait gave up lands nowhere it should not.
 QJsonObject dataOf(const QString& path, std::optional<QJsonObject> body = {})
 {
-    std::optional<QJsonObject> reply;
-    UtilTools::getTimestamp([&](const QString& t) {
+    const auto reply = std::make_shared<std::optional<QJsonObject>>();
+    UtilTools::getTimestamp([path, body, reply](const QString& t) {
         const QString url = UtilTools::formatUrl(path, {{QStringLiteral("t"), t}, {QStringLiteral("clienttype"), QStringLiteral("mac")}});
-        auto done = [&](const QJsonValue& value) { reply = value.toObject(); };
-        auto fail = [&](const NetError&) { reply = QJsonObject(); };
+        auto done = [reply](const QJsonValue& value) { *reply = value.toObject(); };
+        auto fail = [reply](const NetError&) { *reply = QJsonObject(); };
         if (body)
             NetRequestClass::NetRequestPOST(url, *body, done, fail, fail);
         else
             NetRequestClass::NetRequestGET(url, {}, done, fail, fail);
     });
-    waitFor([&] { return reply.has_value(); }, 10000);
-    return reply.value_or(QJsonObject()).value(QStringLiteral("data")).toObject();
+    waitFor([reply] { return reply->has_value(); }, 10000);
+    return reply->value_or(QJsonObject()).value(QStringLiteral("data")).toObject();
 }
 
 // The main thread's pulse through the opening: a 10 ms timer, the header clock's text, the
@@ -147,15 +150,23 @@ private:
         }
         if (opening && view->webView() && !m_asking) {
             m_asking = true;
-            view->webView()->evaluateJavaScript(QStringLiteral("document.readyState"), [this](const QVariant& state, const QString&) {
-                m_asking = false;
-                if (state.toString() == QStringLiteral("complete") && m_loadedAt == 0) {
-                    m_loadedAt = now();
-                    m_maxClockGap = std::max(m_maxClockGap, m_loadedAt - m_lastClock);
-                }
-            });
+            view->webView()->evaluateJavaScript(QStringLiteral("document.readyState"),
+                                                [self = QPointer(this)](const QVariant& state, const QString&) {
+                                                    if (self)
+                                                        self->pageState(state);
+                                                });
         }
         m_last = t;
+    }
+
+    // The page's answer may come after this watch is gone: the callback checks first.
+    void pageState(const QVariant& state)
+    {
+        m_asking = false;
+        if (state.toString() == QStringLiteral("complete") && m_loadedAt == 0) {
+            m_loadedAt = now();
+            m_maxClockGap = std::max(m_maxClockGap, m_loadedAt - m_lastClock);
+        }
     }
 
     ExamWindowLauncher& m_launcher;

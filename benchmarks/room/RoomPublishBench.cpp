@@ -1,7 +1,8 @@
 // CPU of publishing the camera into the room: the client's engine (test pattern, the watermark
 // redrawn every 0.8 s, 640 x 360 at 15 fps, VP8 600 kbit/s, Opus) into a local Janus gateway, beside
 // a bare gst-launch-1.0 pipeline doing the same encoding without WebRTC. Percent of one core.
-// Needs the private network namespace of scripts/in-media-netns.
+// Then the link-mic's picture: how long from asking for a publishing invigilator's picture to the
+// first lit frame (goal 3 s). Needs the private network namespace of scripts/in-media-netns.
 #include "LocalJanus.h"
 #include "platform/rtc/JanusRtcEngine.h"
 #include "util/WatermarkImage.h"
@@ -10,13 +11,18 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QGuiApplication>
+#include <QImage>
 #include <QProcess>
 #include <QTimer>
 
 #include <sys/resource.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <atomic>
 #include <cstdio>
+#include <functional>
+#include <vector>
 
 namespace {
 
@@ -46,6 +52,56 @@ void wait(int ms)
     loop.exec();
 }
 
+// Runs the event loop until the condition holds or the time is up.
+bool waitFor(const std::function<bool()>& condition, int ms)
+{
+    QElapsedTimer clock;
+    clock.start();
+    while (!condition()) {
+        if (clock.elapsed() > ms)
+            return false;
+        wait(10);
+    }
+    return true;
+}
+
+// Whether the picture shows something (the test pattern), not a black start-up frame.
+bool lit(const QImage& frame)
+{
+    if (frame.isNull())
+        return false;
+    qint64 sum = 0;
+    int samples = 0;
+    for (int y = 0; y < frame.height(); y += 16)
+        for (int x = 0; x < frame.width(); x += 16, ++samples)
+            sum += qGray(frame.pixel(x, y));
+    return samples > 0 && sum / samples > 40;
+}
+
+// Milliseconds from asking for the invigilator's picture to its first lit frame on a fresh
+// examinee's engine; -1 when none came within 30 s.
+qint64 linkMicPictureMs(velmora::tools::LocalJanus& janus, const QString& camera)
+{
+    const auto token = [&janus] { return janus.token(QDateTime::currentSecsSinceEpoch() + 3600); };
+    bool published = false;
+    bool shown = false;
+    velmora::platform::JanusRtcEngine examinee(
+        {janus.url(), camera, QStringLiteral("audiotestsrc is-live=true"), QStringLiteral("fakesink sync=false")});
+    examinee.muteLocalAudio(true);
+    examinee.muteLocalVideo(true);
+    QObject::connect(&examinee, &velmora::platform::RtcEngine::userVideoAvailable, &examinee,
+                     [&published](const QString& user, bool on) { published |= user == QLatin1String("900") && on; });
+    QObject::connect(&examinee, &velmora::platform::RtcEngine::remoteVideoFrame, &examinee,
+                     [&shown](const QString& user, const QImage& frame) { shown |= user == QLatin1String("900") && lit(frame); });
+    examinee.enterRoom({0, QStringLiteral("bench"), QStringLiteral("1001"), token()});
+    if (!waitFor([&published] { return published; }, 30000))
+        return -1;
+    QElapsedTimer clock;
+    clock.start();
+    examinee.startRemoteView(QStringLiteral("900"), velmora::platform::RtcEngine::MainStream);
+    return waitFor([&shown] { return shown; }, 30000) ? clock.elapsed() : -1;
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
@@ -68,11 +124,12 @@ int main(int argc, char** argv)
 
     double clientPercent = 0;
     {
+        // Counted on the media thread until the engine is gone, so made before it.
+        std::atomic<int> frames{0};
         velmora::platform::JanusRtcEngine engine({janus.url(), camera, tone, QStringLiteral("fakesink sync=false")});
         engine.muteLocalAudio(false);
         engine.muteLocalVideo(false);
         engine.setVideoEncoderParam({640, 360, 600, 15});
-        int frames = 0;
         engine.setLocalFrameSink([&frames](const QImage&) { ++frames; });
         QTimer watermark;
         QImage background(velmora::WatermarkImage::kTextBoxWidth, velmora::WatermarkImage::kTextBoxHeight,
@@ -93,7 +150,7 @@ int main(int argc, char** argv)
         wait(seconds * 1000);
         clientPercent = 100.0 * (cpuSecondsOfSelf() - before) / (clock.elapsed() / 1000.0);
         std::printf("client publishing: %.1f %% of one core over %d s (%d frames)\n", clientPercent, seconds,
-                    frames - framesBefore);
+                    frames.load() - framesBefore);
     }
 
     QProcess bare;
@@ -118,5 +175,26 @@ int main(int argc, char** argv)
     bare.terminate();
     bare.waitForFinished(5000);
     std::printf("bare gst-launch-1.0 encoding: %.1f %% of one core over %d s\n", barePercent, seconds);
+
+    // The invigilator publishes; each round a fresh examinee asks for the picture, as a link-mic does.
+    velmora::platform::JanusRtcEngine invigilator({janus.url(), camera, tone, QStringLiteral("fakesink sync=false")});
+    invigilator.muteLocalAudio(false);
+    invigilator.muteLocalVideo(false);
+    invigilator.setVideoEncoderParam({640, 360, 600, 15});
+    invigilator.enterRoom({0, QStringLiteral("bench"), QStringLiteral("900"), janus.token(QDateTime::currentSecsSinceEpoch() + 3600)});
+    const int rounds = seconds > 1 ? 5 : 1;
+    std::vector<qint64> times;
+    for (int round = 0; round < rounds; ++round) {
+        const qint64 ms = linkMicPictureMs(janus, camera);
+        if (ms < 0) {
+            std::fprintf(stderr, "link-mic: no picture of the invigilator within 30 s\n");
+            return 1;
+        }
+        times.push_back(ms);
+    }
+    std::sort(times.begin(), times.end());
+    std::printf("link-mic picture: %lld ms median of %d (from %lld to %lld ms; goal 3000 ms)\n",
+                static_cast<long long>(times[times.size() / 2]), rounds, static_cast<long long>(times.front()),
+                static_cast<long long>(times.back()));
     return 0;
 }

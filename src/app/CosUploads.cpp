@@ -17,8 +17,6 @@ namespace velmora {
 namespace {
 
 const QString kCredentialsPath = QStringLiteral("examinee/api/cos/auth");
-constexpr Duration kFirstCredentialsRetry{1000};
-constexpr Duration kLastCredentialsRetry{30000};
 
 // Storage can be set up and requests signed only with every one of these.
 bool usable(const CosModel& model)
@@ -29,7 +27,7 @@ bool usable(const CosModel& model)
 
 }  // namespace
 
-CosUploads::CosUploads() : m_retryDelay(kFirstCredentialsRetry) {}
+CosUploads::CosUploads() = default;
 
 CosUploads::~CosUploads()
 {
@@ -166,7 +164,7 @@ void CosUploads::credentialsFetched(const QJsonObject& reply)
     {
         std::lock_guard lock(m_mutex);
         m_fetching = false;
-        m_retryDelay = kFirstCredentialsRetry;
+        m_retryDelay.reset();
     }
     NotificationCenter::defaultCenter().post(QStringLiteral("initCOS"), QVariant::fromValue(model));
 }
@@ -176,8 +174,7 @@ void CosUploads::credentialsFailed()
     Duration delay;
     {
         std::lock_guard lock(m_mutex);
-        delay = m_retryDelay;
-        m_retryDelay = std::min(m_retryDelay * 2, kLastCredentialsRetry);
+        delay = m_retryDelay.next();
     }
     VLOG_INFO(QStringLiteral("storage credentials not received, asked again in %1 s").arg(delay.count() / 1000.0));
     const std::weak_ptr<CosUploads> weak = weak_from_this();

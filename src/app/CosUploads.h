@@ -3,6 +3,7 @@
 #include "models/CosModel.h"
 #include "network/storage/CredentialFenceQueue.h"
 #include "network/storage/SignatureProvider.h"
+#include "runtime/RetryDelay.h"
 #include "runtime/Task.h"
 
 #include <QByteArray>
@@ -58,7 +59,7 @@ private:
     std::shared_ptr<CosModel> m_cosModel;
     std::shared_ptr<storage::CredentialFenceQueue> m_queue;
     bool m_fetching = false;
-    Duration m_retryDelay;
+    RetryDelay m_retryDelay;  // under the mutex
     TaskHandle m_retry;
 };
 

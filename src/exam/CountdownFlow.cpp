@@ -12,8 +12,6 @@
 #include <QJsonObject>
 #include <QPointer>
 
-#include <algorithm>
-
 namespace velmora {
 
 CountdownFlow::CountdownFlow(QObject* parent) : QObject(parent) {}
@@ -82,9 +80,7 @@ void CountdownFlow::retryLater()
 {
     if (m_entered)
         return;
-    const Duration delay = std::min<Duration>(kFirstRetry * (1LL << std::min(m_failures, 5)), kLongestRetry);
-    ++m_failures;
-    m_retry = Scheduler::shared().after(delay, this, [this] { loadData(); });
+    m_retry = Scheduler::shared().after(m_retryDelay.next(), this, [this] { loadData(); });
 }
 
 void CountdownFlow::postAlert(const QString& content, const QString& num)
@@ -128,7 +124,7 @@ void CountdownFlow::replyReceived(const QJsonValue& reply)
         retryLater();
         return;
     }
-    m_failures = 0;
+    m_retryDelay.reset();
     if (alertRefusal(code))
         return;
     if (code != 200) {

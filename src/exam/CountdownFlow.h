@@ -2,6 +2,7 @@
 
 #include "models/ExamBasePapersModel.h"
 #include "runtime/NotificationCenter.h"
+#include "runtime/RetryDelay.h"
 #include "runtime/Task.h"
 
 #include <QObject>
@@ -22,9 +23,7 @@ public:
     static constexpr const char* kCountdownPath = "examinee/web/examinee/exam/countdown";
     static constexpr Duration kTick{800};
     static constexpr Duration kEntryDelay{300};
-    // A failed request is made again after 1 s, then 2, 4, … up to 30 s between attempts.
-    static constexpr Duration kFirstRetry{1000};
-    static constexpr Duration kLongestRetry{30000};
+    // A failed request is made again after 1 s, then 2, 4, … up to 30 s between attempts (RetryDelay).
     static constexpr qint64 kLongestCountdownMs = ExamBasePapersModel::kLongestCountdownMs;
 
     explicit CountdownFlow(QObject* parent = nullptr);
@@ -75,7 +74,7 @@ private:
     TaskHandle m_ticker;
     TaskHandle m_retry;
     TaskHandle m_entry;
-    int m_failures = 0;
+    RetryDelay m_retryDelay;
     bool m_started = false;
     bool m_entered = false;
     ObserverToken m_confirmations;

@@ -18,8 +18,6 @@
 #include <QPointer>
 #include <QShowEvent>
 
-#include <algorithm>
-
 namespace velmora {
 
 using pageparts::button;
@@ -152,7 +150,7 @@ void SettingSecondPerspectiveViewController::requestPairing(const QString& t)
 
 void SettingSecondPerspectiveViewController::pairingAnswered(const QJsonObject& reply)
 {
-    m_retryDelay = kFirstRetryDelay;
+    m_retryDelay.reset();
     if (json::integerOr(reply, QStringLiteral("code")) != 200) {
         VLOG_INFO(QStringLiteral("second view: pairing refused (code %1)")
                       .arg(json::decimalTextOr(reply, QStringLiteral("code"), QStringLiteral("none"))));
@@ -173,8 +171,7 @@ void SettingSecondPerspectiveViewController::pairingAnswered(const QJsonObject& 
 
 void SettingSecondPerspectiveViewController::retryLater()
 {
-    const Duration delay = m_retryDelay;
-    m_retryDelay = std::min(m_retryDelay * 2, kLongestRetryDelay);
+    const Duration delay = m_retryDelay.next();
     VLOG_INFO(QStringLiteral("second view: pairing request failed, asked again in %1 s").arg(delay.count() / 1000.0));
     m_retry.cancel();
     m_retry = Scheduler::shared().after(delay, this, [this] { initData(); });

@@ -2,6 +2,7 @@
 
 #include "login/SettingSecondPerspectiveViewControllerDelegate.h"
 #include "runtime/NotificationCenter.h"
+#include "runtime/RetryDelay.h"
 #include "runtime/Task.h"
 
 #include <QString>
@@ -28,8 +29,6 @@ public:
     static constexpr int kHeight = 400;
     static constexpr double kQrSize = 288;
     static constexpr Duration kRefreshInterval{240000};
-    static constexpr Duration kFirstRetryDelay{1000};
-    static constexpr Duration kLongestRetryDelay{30000};
 
     explicit SettingSecondPerspectiveViewController(QWidget* parent = nullptr);
     ~SettingSecondPerspectiveViewController() override;
@@ -84,7 +83,7 @@ private:
     bool m_done = false;
     TaskHandle m_refresh;
     TaskHandle m_retry;
-    Duration m_retryDelay = kFirstRetryDelay;
+    RetryDelay m_retryDelay;
     ObserverToken m_presenceToken;
 
     QLabel* m_faceImageView = nullptr;

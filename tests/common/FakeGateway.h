@@ -15,6 +15,7 @@
 
 #include <deque>
 #include <functional>
+#include <memory>
 #include <optional>
 
 namespace velmora::test {
@@ -45,9 +46,9 @@ public:
         sent.push_back(request);
         if (autoAnswer) {
             if (const std::optional<QByteArray> reply = autoAnswer(request)) {
-                // On a later loop turn, as from the network.
+                // On a later loop turn, as from the network; never once this fake is gone.
                 QMetaObject::invokeMethod(
-                    QCoreApplication::instance(), [onBody = request.onBody, body = *reply] { onBody(body); },
+                    m_answers.get(), [onBody = request.onBody, body = *reply] { onBody(body); },
                     Qt::QueuedConnection);
                 return;
             }
@@ -138,6 +139,7 @@ private:
         return false;
     }
     std::deque<Request> m_open;
+    std::unique_ptr<QObject> m_answers = std::make_unique<QObject>();
 };
 
 // Lets queued main-thread hops run; bounded.

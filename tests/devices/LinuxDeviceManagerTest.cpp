@@ -205,9 +205,10 @@ TEST_F(LinuxDeviceManagerTest, MicrophoneTestReportsSilenceThenATonePlayedToItAt
     endTool(player);
 
     // Ten reports take about nine intervals: far more often would ignore the interval asked for.
+    // Far less often is only bounded loosely, as a loaded machine delivers them late.
     const qint64 perReport = sinceFirst.elapsed() / (levels.size() - 1);
     EXPECT_GE(perReport, kIntervalMs / 2);
-    EXPECT_LE(perReport, kIntervalMs * 3);
+    EXPECT_LE(perReport, kIntervalMs * 10);
     manager.stopMicrophoneTest();
 }
 

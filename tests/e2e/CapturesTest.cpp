@@ -4,6 +4,7 @@
 
 #include "CaptureChecks.h"
 
+#include "common/GatewayCall.h"
 #include "common/WaitUntil.h"
 #include "common/S3CheckServer.h"
 
@@ -17,7 +18,6 @@
 #include "exam/ExamProctoring.h"
 #include "models/CosModel.h"
 #include "models/ExamBasePapersModel.h"
-#include "network/gateway/NetRequestClass.h"
 #include "platform/activation/FakeAppActivator.h"
 #include "platform/devices/FakeDeviceManager.h"
 #include "platform/kiosk/FakeKioskLock.h"
@@ -53,11 +53,9 @@ const QString kSalt = QStringLiteral("c4ptur3s");
 
 QJsonObject get(const QString& path)
 {
-    std::optional<QJsonObject> reply;
-    NetRequestClass::NetRequestGET(
-        UtilTools::formatUrl(path, {{"t", QString::number(QDateTime::currentMSecsSinceEpoch())}}), {},
-        [&](const QJsonValue& value) { reply = value.toObject(); }, {}, [&](const NetError&) { reply = QJsonObject(); });
-    EXPECT_TRUE(waitUntil([&] { return reply.has_value(); }));
+    const auto reply = test::gatewayReply(
+        HttpMethod::Get, UtilTools::formatUrl(path, {{"t", QString::number(QDateTime::currentMSecsSinceEpoch())}}));
+    EXPECT_TRUE(reply.has_value());
     return reply.value_or(QJsonObject()).value("data").toObject();
 }
 
@@ -94,12 +92,11 @@ TEST(ProctoringCapturesEndToEnd, FacelessCameraGivesAStoredReportedSuspectPictur
     delegate->addNoti();
 
     // Signed in, storage credentials and the channel as after the join.
-    std::optional<QJsonObject> login;
-    NetRequestClass::NetRequestPOST(
+    const auto login = test::gatewayReply(
+        HttpMethod::Post,
         UtilTools::escapeUrl(UtilTools::formatUrl("examinee/web/examinee/login", {{"t", "1"}, {"clienttype", "mac"}})),
-        QJsonObject{{"invitation_code", scenario->invitationCode}, {"login_name", scenario->loginName}},
-        [&](const QJsonValue& reply) { login = reply.toObject(); }, {}, [&](const NetError&) { login = QJsonObject(); });
-    ASSERT_TRUE(waitUntil([&] { return login.has_value(); }));
+        QJsonObject{{"invitation_code", scenario->invitationCode}, {"login_name", scenario->loginName}});
+    ASSERT_TRUE(login.has_value());
     ASSERT_TRUE(SystemCacheTools::saveUserDefaultInforByDic(login->value("data").toObject()));
     NotificationCenter::defaultCenter().post("initCOS", QVariant::fromValue(CosModel::modelWithDict(get("examinee/api/cos/auth"))));
     const auto paper = ExamBasePapersModel::modelWithDict(QJsonObject{{"paperId", "2001"}});

@@ -6,6 +6,7 @@
 #include "common/WaitUntil.h"
 
 #include "ExamPageFiles.h"
+#include "PageScript.h"
 
 #include "exam/ExamBridge.h"
 #include "exam/ExamWebView.h"
@@ -116,17 +117,7 @@ protected:
     }
 
     // A value of the page's script, evaluated in the main frame.
-    QVariant pageValue(const QString& expression)
-    {
-        QVariant value;
-        bool done = false;
-        view->evaluateJavaScript(expression, [&](const QVariant& result, const QString&) {
-            value = result;
-            done = true;
-        });
-        waitUntil([&] { return done; }, 5s);
-        return value;
-    }
+    QVariant pageValue(const QString& expression) { return e2e::pageValue(*view, expression); }
 
     ExamWebViewFactory* factory = nullptr;
     test::LoopbackHttpServer examServer;
@@ -157,14 +148,9 @@ TEST_F(ExamWebViewTest, SamplePageTakesItsTokenThroughTheShim)
     EXPECT_TRUE(waitUntil([&] { return delegate.logged(QStringLiteral("after reload")); }));
 
     // A script that throws reports its error instead of a result.
-    QString error;
-    bool done = false;
-    view->evaluateJavaScript(QStringLiteral("noSuchFunction('x')"), [&](const QVariant&, const QString& e) {
-        error = e;
-        done = true;
-    });
-    ASSERT_TRUE(waitUntil([&] { return done; }));
-    EXPECT_TRUE(error.contains(QStringLiteral("noSuchFunction"))) << error.toStdString();
+    const auto thrown = e2e::evaluate(*view, QStringLiteral("noSuchFunction('x')"));
+    ASSERT_TRUE(thrown.has_value());
+    EXPECT_TRUE(thrown->error.contains(QStringLiteral("noSuchFunction"))) << thrown->error.toStdString();
 }
 
 TEST_F(ExamWebViewTest, AFailedLoadIsReported)

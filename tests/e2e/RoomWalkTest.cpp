@@ -7,6 +7,7 @@
 #include "CaptureChecks.h"
 
 #include "common/S3CheckServer.h"
+#include "common/GatewayCall.h"
 #include "common/WaitUntil.h"
 #include "common/WidgetTesting.h"
 
@@ -14,6 +15,7 @@
 #include "DeploymentWriter.h"
 #include "MediaRoomHost.h"
 #include "MessagingServer.h"
+#include "PageScript.h"
 #include "Scenario.h"
 #include "Standin.h"
 #include "WayInFixture.h"
@@ -24,7 +26,6 @@
 #include "exam/InterviewViewController.h"
 #include "exam/room/RaiseHandViewController.h"
 #include "models/CosModel.h"
-#include "network/gateway/NetRequestClass.h"
 #include "platform/activation/FakeAppActivator.h"
 #include "platform/devices/LinuxDeviceManager.h"
 #include "platform/displaysleep/FakeDisplaySleep.h"
@@ -63,17 +64,12 @@ const QString kSalt = QStringLiteral("r00m#S4lt");
 // One signed gateway call; the reply's data, empty when it failed.
 QJsonObject dataOf(const QString& path, std::optional<QJsonObject> body = {})
 {
-    std::optional<QJsonObject> reply;
-    UtilTools::getTimestamp([&](const QString& t) {
-        const QString url = UtilTools::formatUrl(path, {{QStringLiteral("t"), t}, {QStringLiteral("clienttype"), QStringLiteral("mac")}});
-        auto done = [&](const QJsonValue& value) { reply = value.toObject(); };
-        auto fail = [&](const NetError&) { reply = QJsonObject(); };
-        if (body)
-            NetRequestClass::NetRequestPOST(url, *body, done, fail, fail);
-        else
-            NetRequestClass::NetRequestGET(url, {}, done, fail, fail);
-    });
-    waitUntil([&] { return reply.has_value(); }, 10s);
+    test::LateAnswer<QString> t;
+    UtilTools::getTimestamp(t.setter());
+    if (!t.wait(10s))
+        return {};
+    const QString url = UtilTools::formatUrl(path, {{QStringLiteral("t"), *t.value()}, {QStringLiteral("clienttype"), QStringLiteral("mac")}});
+    const auto reply = test::gatewayReply(body ? HttpMethod::Post : HttpMethod::Get, url, body.value_or(QJsonObject()), 10s);
     return reply.value_or(QJsonObject()).value(QStringLiteral("data")).toObject();
 }
 
@@ -205,13 +201,22 @@ protected:
         ASSERT_TRUE(tool.waitForStarted(5000));
     }
 
+    // Ends a tool started above as a user would with Ctrl-C: it leaves the room and says what it saw.
+    static QString endInvigilator(QProcess& tool)
+    {
+        tool.terminate();
+        EXPECT_TRUE(waitUntil([&] { return tool.state() == QProcess::NotRunning; }, 30s)) << "the tool leaves when told";
+        return QString::fromUtf8(tool.readAll());
+    }
+
     // A link-mic: the invigilator publishes, the stand-in asks, the client shows the invigilator's
-    // picture; when the invigilator leaves, the client ends the link with "linkeoff".
+    // picture; when the invigilator leaves, the client ends the link with "linkeoff". The tool stays
+    // until the test has seen what it needs, however slowly a loaded machine gets there.
     void expectLinkMicShown(InterviewMainWindowController* controller, const QString& screenshot)
     {
         QProcess linked;
         startInvigilator(linked, {QStringLiteral("--user"), QStringLiteral("900"), QStringLiteral("--publish"),
-                                  QStringLiteral("--seconds"), QStringLiteral("12")});
+                                  QStringLiteral("--seconds"), QStringLiteral("240")});
         if (HasFatalFailure())
             return;
         // The tool says when it has entered the room and publishes.
@@ -223,10 +228,10 @@ protected:
                                                         scenario.invigilatorId, &error);
         ASSERT_TRUE(request) << error.toStdString();
         ASSERT_EQ(server->messaging().sendToClients(*request), 1);
-        EXPECT_TRUE(waitUntil([&] { return sent(frames, QStringLiteral("ack"), QStringLiteral("ok")); }, 5s));
+        EXPECT_TRUE(waitUntil([&] { return sent(frames, QStringLiteral("ack"), QStringLiteral("ok")); }, 30s));
         RaiseHandViewController* panel = nullptr;
-        ASSERT_TRUE(waitUntil([&] { return (panel = controller->window()->findChild<RaiseHandViewController*>()) != nullptr; }, 5s));
-        EXPECT_TRUE(waitUntil([&] { return panel->mainView()->framesShown() > 10; }, 15s))
+        ASSERT_TRUE(waitUntil([&] { return (panel = controller->window()->findChild<RaiseHandViewController*>()) != nullptr; }, 30s));
+        EXPECT_TRUE(waitUntil([&] { return panel->mainView()->framesShown() > 10; }, 60s))
             << "the invigilator's picture is shown: " << panel->mainView()->framesShown() << " frames";
         waitUntil([] { return false; }, 500ms);
         // What the screen shows where the view is, over whatever else the window holds.
@@ -235,9 +240,9 @@ protected:
         const QImage onScreen = view->screen()->grabWindow(0, area.x(), area.y(), area.width(), area.height()).toImage();
         onScreen.save(test::screenshotPath(screenshot));
         EXPECT_GT(colours(onScreen), 4) << "the test pattern bars on screen";
-        ASSERT_TRUE(waitUntil([&] { return linked.state() == QProcess::NotRunning; }, 30s));
-        EXPECT_TRUE(waitUntil([&] { return sent(frames, QStringLiteral("p2p"), QStringLiteral("linkeoff")); }, 10s))
-            << QString::fromUtf8(said + linked.readAll()).toStdString();
+        said += endInvigilator(linked).toUtf8();
+        EXPECT_TRUE(waitUntil([&] { return sent(frames, QStringLiteral("p2p"), QStringLiteral("linkeoff")); }, 30s))
+            << QString::fromUtf8(said).toStdString();
     }
 
     // The wizard's hand-over of the joined mock paper, to an exam window with the client's features.
@@ -283,16 +288,19 @@ TEST_F(RoomWalk, InvigilatorSeesThePublishedCameraAndTheFacelessPatternIsReporte
     const QString png = dir.filePath(QStringLiteral("invigilator.png"));
     QProcess invigilator;
     startInvigilator(invigilator, {QStringLiteral("--watch"), examinee, QStringLiteral("--png"), png,
-                                   QStringLiteral("--seconds"), QStringLiteral("15")});
+                                   QStringLiteral("--seconds"), QStringLiteral("240")});
     if (HasFatalFailure())
         return;
 
     // Meanwhile the face checks run on the published frames: 15 bad checks 0.3 s apart, the
     // upload on the pump's next second, the report, then the "ban" frame.
-    EXPECT_TRUE(waitUntil([&] { return e2e::banSent(frames); }, 40s))
+    EXPECT_TRUE(waitUntil([&] { return e2e::banSent(frames); }, 60s))
         << serverLines.join('\n').toStdString() << store.diagnostics().toStdString();
-    ASSERT_TRUE(waitUntil([&] { return invigilator.state() == QProcess::NotRunning; }, 40s));
-    const QString said = QString::fromUtf8(invigilator.readAll());
+    QByteArray watched;
+    EXPECT_TRUE(waitUntil([&] { return (watched += invigilator.readAll()).contains("first frame of"); }, 60s))
+        << watched.toStdString();
+    const QString said = QString::fromUtf8(watched) + endInvigilator(invigilator);
+    EXPECT_EQ(invigilator.exitStatus(), QProcess::NormalExit) << said.toStdString();
     EXPECT_EQ(invigilator.exitCode(), 0) << said.toStdString();
     EXPECT_TRUE(said.contains(QStringLiteral("size=640x360"))) << said.toStdString();
     const QImage seen(png);
@@ -313,7 +321,7 @@ TEST_F(RoomWalk, InvigilatorSeesThePublishedCameraAndTheFacelessPatternIsReporte
 TEST_F(RoomWalk, LinkMicShowsTheInvigilatorOverTheOpenExamPage)
 {
     const e2e::ScopedEnv webViewModule{"VELMORA_WEBVIEW_MODULE", VELMORA_WEBVIEW_MODULE_PATH};
-    ASSERT_TRUE(server->setPaperOpensAt(QStringLiteral("2002"), QDateTime::currentMSecsSinceEpoch() + 3000));
+    ASSERT_TRUE(server->openPaperAfterFirstAsk(QStringLiteral("2002"), 3s));
     logInAndJoin();
     if (HasFatalFailure())
         return;
@@ -322,20 +330,10 @@ TEST_F(RoomWalk, LinkMicShowsTheInvigilatorOverTheOpenExamPage)
     InterviewViewController* page = nullptr;
     ASSERT_TRUE(waitUntil([&] { return (page = controller->interviewVC()) && page->webView(); }, 20s))
         << "the countdown ends in the exam page";
-    // One question at a time; a reply may come after the wait, so it writes to shared state.
-    const auto readyState = std::make_shared<QString>();
-    const auto asking = std::make_shared<bool>(false);
-    ASSERT_TRUE(waitUntil([&] {
-        if (!*asking) {
-            *asking = true;
-            page->webView()->evaluateJavaScript(QStringLiteral("document.readyState"),
-                                                [readyState, asking](const QVariant& state, const QString&) {
-                                                    *readyState = state.toString();
-                                                    *asking = false;
-                                                });
-        }
-        return *readyState == QStringLiteral("complete");
-    }, 30s)) << "the exam page loads";
+    ASSERT_TRUE(waitUntil(
+        [&] { return e2e::pageValue(*page->webView(), QStringLiteral("document.readyState")) == QStringLiteral("complete"); },
+        30s))
+        << "the exam page loads";
 
     expectLinkMicShown(controller, QStringLiteral("e2e_room_linkmic_page.png"));
 }

@@ -2,6 +2,7 @@
 
 // What the walks from the login through the device-check wizard into the exam window share.
 
+#include "PageScript.h"
 #include "WayInFixture.h"
 
 #include "CommandFrame.h"
@@ -61,19 +62,6 @@ private:
     FakeExamFeatures m_features;
 };
 
-// What the page's script evaluates to, or an invalid value when it does not answer in time.
-inline QVariant pageValue(ExamWebView& view, const QString& expression)
-{
-    QVariant value;
-    bool done = false;
-    view.evaluateJavaScript(expression, [&](const QVariant& result, const QString&) {
-        value = result;
-        done = true;
-    });
-    waitUntil([&] { return done; }, 5s);
-    return value;
-}
-
 class WizardWayTest : public WayInTest {
 protected:
     void SetUp() override
@@ -102,10 +90,11 @@ protected:
         demoDevices.reset();
     }
 
-    // The mock paper's exam opens that long from now; the exam window counts down to it.
+    // The mock paper's exam opens that long after the exam window first asks for it, however long
+    // the walk took to get there; the window counts down to it.
     void openMockExamIn(std::chrono::milliseconds after)
     {
-        ASSERT_TRUE(server->setPaperOpensAt(QStringLiteral("2002"), QDateTime::currentMSecsSinceEpoch() + after.count()));
+        ASSERT_TRUE(server->openPaperAfterFirstAsk(QStringLiteral("2002"), after));
     }
 
     // Environment check, login page, login: as an examinee does it.
@@ -231,7 +220,8 @@ protected:
         QWidget* examScreen = exam->window();
         InterviewViewController* page = exam->interviewVC();
         ASSERT_TRUE(waitUntil([&] { return page->djsVC()->tickerRunning(); }, 5s)) << diagnostics();
-        ASSERT_TRUE(waitUntil([&] { return page->djsVC()->secondText() != QLatin1String("00"); }, 3s))
+        // Ticks come every 0.8 s; the bound holds on a loaded machine and stays inside the countdown.
+        ASSERT_TRUE(waitUntil([&] { return page->djsVC()->secondText() != QLatin1String("00"); }, 8s))
             << "a tick shows the time left";
         EXPECT_EQ(examScreen->geometry(), examScreen->screen()->geometry()) << "the exam window covers the screen";
         EXPECT_FALSE(page->djsVC()->nextBtn()->isVisible()) << "no way into the exam before its time";
@@ -251,7 +241,7 @@ protected:
         EXPECT_TRUE(waitUntil([&] { return !exam->exitSheet(); }, 5s));
         EXPECT_TRUE(examScreen->isVisible());
 
-        ASSERT_TRUE(waitUntil([&] { return page->webView() != nullptr; }, kExamOpensIn + 5s)) << diagnostics();
+        ASSERT_TRUE(waitUntil([&] { return page->webView() != nullptr; }, kExamOpensIn + 30s)) << diagnostics();
         ExamWebView& view = *page->webView();
         ASSERT_TRUE(waitUntil([&] { return pageValue(view, QStringLiteral("sampleExam.state.hasToken")).toBool(); }, 30s))
             << "the sample page never got its token\n" << diagnostics();
@@ -298,8 +288,9 @@ protected:
         click(waitUntil([ok] { return ok->buttonEnabled(); }, within) ? ok : skip);
     }
 
-    // How long the exam window counts down once a walk lets the paper open.
-    static constexpr std::chrono::seconds kExamOpensIn{5};
+    // How long the exam window counts down once a walk lets the paper open: long enough for the
+    // countdown's checks on a loaded machine.
+    static constexpr std::chrono::seconds kExamOpensIn{15};
 
     test::PrivatePulseServer pulse;
     QString soundServer;

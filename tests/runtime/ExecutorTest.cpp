@@ -17,10 +17,11 @@ namespace {
 
 TEST(Executor, BackgroundRunsOffTheMainThread)
 {
-    std::atomic<QThread*> ranOn{nullptr};
-    Executor::shared().background([&] { ranOn = QThread::currentThread(); });
-    ASSERT_TRUE(waitUntil([&] { return ranOn.load() != nullptr; }));
-    EXPECT_NE(ranOn.load(), QCoreApplication::instance()->thread());
+    // Shared with the task, which may run after a failed wait returned.
+    const auto ranOn = std::make_shared<std::atomic<QThread*>>(nullptr);
+    Executor::shared().background([ranOn] { *ranOn = QThread::currentThread(); });
+    ASSERT_TRUE(waitUntil([&] { return ranOn->load() != nullptr; }));
+    EXPECT_NE(ranOn->load(), QCoreApplication::instance()->thread());
 }
 
 TEST(Executor, MainHopRunsOnTheMainThreadWhileItsContextLives)
@@ -30,7 +31,7 @@ TEST(Executor, MainHopRunsOnTheMainThreadWhileItsContextLives)
     auto doomed = std::make_unique<QObject>();
     std::atomic<QThread*> aliveRanOn{nullptr};
     std::atomic<bool> doomedRan{false};
-    std::atomic<bool> unboundRan{false};
+    const auto unboundRan = std::make_shared<std::atomic<bool>>(false);  // outlives a failed wait
 
     // Scheduled from a worker while the main loop is not turning, so both hops are still queued.
     std::unique_ptr<QThread> worker(QThread::create([&, aliveContext = alive.get(), doomedContext = doomed.get()] {
@@ -41,9 +42,9 @@ TEST(Executor, MainHopRunsOnTheMainThreadWhileItsContextLives)
     ASSERT_TRUE(worker->wait(5000));
     // The second context goes before the loop reaches its hop.
     doomed.reset();
-    Executor::shared().main(nullptr, [&] { unboundRan = true; });
+    Executor::shared().main(nullptr, [unboundRan] { *unboundRan = true; });
 
-    ASSERT_TRUE(waitUntil([&] { return unboundRan.load(); }));
+    ASSERT_TRUE(waitUntil([&] { return unboundRan->load(); }));
     EXPECT_EQ(aliveRanOn.load(), mainThread);
     EXPECT_FALSE(doomedRan.load());
 }

@@ -21,7 +21,9 @@ namespace {
 void drainPast(QtScheduler& scheduler, Duration delay)
 {
     bool done = false;
-    scheduler.after(delay, nullptr, [&] { done = true; });
+    // Owned by this frame, so a wait that gives up leaves no task that writes into it.
+    const QObject frame;
+    scheduler.after(delay, &frame, [&] { done = true; });
     ASSERT_TRUE(waitUntil([&] { return done; }));
 }
 
@@ -31,10 +33,11 @@ TEST(QtScheduler, PostAfterAndEveryRunOnTheLoop)
     bool posted = false;
     int delayed = 0;
     int ticks = 0;
-    scheduler.post(nullptr, [&] { posted = true; });
+    const QObject frame;  // a failed wait leaves no task behind that writes into this frame
+    scheduler.post(&frame, [&] { posted = true; });
     EXPECT_FALSE(posted) << "a posted task waits for a later loop turn";
-    scheduler.after(20ms, nullptr, [&] { ++delayed; });
-    const TaskHandle timer = scheduler.every(10ms, nullptr, [&] { ++ticks; });
+    scheduler.after(20ms, &frame, [&] { ++delayed; });
+    const TaskHandle timer = scheduler.every(10ms, &frame, [&] { ++ticks; });
 
     ASSERT_TRUE(waitUntil([&] { return posted && delayed == 1 && ticks >= 3; }));
     timer.cancel();
@@ -112,11 +115,12 @@ TEST(QtScheduler, TasksScheduledFromAWorkerRunOnTheMainThread)
     std::atomic<int> elsewhere{0};
     auto record = [&] { (QThread::currentThread() == mainThread ? onMain : elsewhere)++; };
     auto repeating = std::make_shared<TaskHandle>();
+    const QObject frame;  // a failed wait leaves no task behind that writes into this frame
 
     std::unique_ptr<QThread> worker(QThread::create([&] {
-        scheduler.post(nullptr, record);
-        scheduler.after(5ms, nullptr, record);
-        *repeating = scheduler.every(5ms, nullptr, record);
+        scheduler.post(&frame, record);
+        scheduler.after(5ms, &frame, record);
+        *repeating = scheduler.every(5ms, &frame, record);
     }));
     worker->start();
     ASSERT_TRUE(worker->wait(5000));

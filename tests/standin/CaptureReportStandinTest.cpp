@@ -1,12 +1,12 @@
 // A capture report from the client's upload queue, over its own HTTP client, to the stand-in.
 
+#include "common/GatewayCall.h"
 #include "common/WaitUntil.h"
 
 #include "DeploymentWriter.h"
 #include "Scenario.h"
 #include "Standin.h"
 
-#include "network/gateway/NetRequestClass.h"
 #include "network/storage/ObjectStorage.h"
 #include "network/uploads/CaptureUploads.h"
 #include "runtime/DeploymentConfig.h"
@@ -47,12 +47,11 @@ TEST(CaptureReportStandin, SuspectPictureIsRecordedLoggedAndBans)
     DeploymentConfig::setCurrent(*DeploymentConfig::load(configPath, &error));
 
     // Log in so the report's login token is one the stand-in handed out.
-    std::optional<QJsonObject> login;
-    NetRequestClass::NetRequestPOST(
+    const auto login = test::gatewayReply(
+        HttpMethod::Post,
         UtilTools::escapeUrl(UtilTools::formatUrl("examinee/web/examinee/login", {{"t", "1"}, {"clienttype", "mac"}})),
-        QJsonObject{{"invitation_code", scenario->invitationCode}, {"login_name", scenario->loginName}},
-        [&](const QJsonValue& reply) { login = reply.toObject(); }, {}, [&](const NetError&) { login = QJsonObject(); });
-    ASSERT_TRUE(test::waitUntil([&] { return login.has_value(); }));
+        QJsonObject{{"invitation_code", scenario->invitationCode}, {"login_name", scenario->loginName}});
+    ASSERT_TRUE(login.has_value());
     ASSERT_TRUE(SystemCacheTools::saveUserDefaultInforByDic(login->value("data").toObject()));
     SystemCacheTools::saveUserDefaultInforByValue(QStringLiteral("room-7"), QStringLiteral("roomId"));
 

@@ -1,7 +1,10 @@
 #include "common/WaitUntil.h"
 
+#include "ControlClient.h"
 #include "Scenario.h"
 #include "Standin.h"
+
+#include "runtime/VirtualScheduler.h"
 
 #include <QDateTime>
 #include <QJsonDocument>
@@ -15,6 +18,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 
 // The sender mode of the velmora-standin program, run as a user runs it from another shell: it
 // ends with an answer or a clear error, never waits on without end.
@@ -53,18 +57,31 @@ Sent runSender(const QStringList& arguments)
     return sent;
 }
 
+// Takes connections and reads them, but never answers: a stand-in that hangs.
+class SilentStandin {
+public:
+    explicit SilentStandin(const QString& path)
+    {
+        listening = server.listen(path);
+        QObject::connect(&server, &QLocalServer::newConnection, &server, [this] {
+            while (QLocalSocket* socket = server.nextPendingConnection())
+                held.emplace_back(socket);
+        });
+    }
+    // Whether a command has arrived on a connection.
+    bool commandArrived() const { return !held.empty() && held.front()->bytesAvailable() > 0; }
+
+    bool listening = false;
+    QLocalServer server;
+    std::vector<std::unique_ptr<QLocalSocket>> held;
+};
+
 TEST(CommandSenderTest, EndsWithAClearErrorWhenNothingAnswers)
 {
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
-    // Takes connections and reads them, but never answers: a stand-in that hangs.
-    QLocalServer silent;
-    ASSERT_TRUE(silent.listen(dir.filePath(QStringLiteral("silent.sock"))));
-    std::vector<std::unique_ptr<QLocalSocket>> held;
-    QObject::connect(&silent, &QLocalServer::newConnection, &silent, [&] {
-        while (QLocalSocket* socket = silent.nextPendingConnection())
-            held.emplace_back(socket);
-    });
+    SilentStandin silent(dir.filePath(QStringLiteral("silent.sock")));
+    ASSERT_TRUE(silent.listening);
 
     struct Case {
         const char* what;
@@ -90,6 +107,29 @@ TEST(CommandSenderTest, EndsWithAClearErrorWhenNothingAnswers)
         EXPECT_TRUE(sent.answer.value(QStringLiteral("error")).toString().contains(c.errorPart))
             << QJsonDocument(sent.answer).toJson().toStdString();
     }
+}
+
+// The sender's promise, on virtual time: an error 5 s after sending to a stand-in that never answers.
+TEST(CommandSenderTest, GivesUpFiveSecondsAfterSendingWhenNothingAnswers)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    SilentStandin silent(dir.filePath(QStringLiteral("silent.sock")));
+    ASSERT_TRUE(silent.listening);
+    VirtualScheduler time;
+    ControlClient client(nullptr, &time);
+    std::optional<QJsonObject> reply;
+    QObject::connect(&client, &ControlClient::finished, &client, [&](const QJsonObject& answer) { reply = answer; });
+
+    client.send(silent.server.fullServerName(), QJsonDocument::fromJson(kCommand.toUtf8()).object());
+    ASSERT_TRUE(waitUntil([&] { return silent.commandArrived(); }, 30s))
+        << "the command reaches the socket";
+    time.advance(4999ms);
+    EXPECT_FALSE(reply.has_value()) << "still waiting just before 5 s";
+    time.advance(1ms);
+    ASSERT_TRUE(reply.has_value()) << "given up at 5 s";
+    EXPECT_FALSE(reply->value(QStringLiteral("ok")).toBool(true));
+    EXPECT_TRUE(reply->value(QStringLiteral("error")).toString().contains(QStringLiteral("no answer")));
 }
 
 TEST(CommandSenderTest, ReachesTheStandinAtTheSocketItWasGiven)

@@ -1,5 +1,6 @@
 #include "common/QrDecoding.h"
 #include "common/RecordingToaster.h"
+#include "common/GatewayCall.h"
 #include "common/WaitUntil.h"
 
 #include "DeploymentWriter.h"
@@ -12,7 +13,6 @@
 #include "login/SettingSecondPerspectiveViewController.h"
 #include "models/ExamBaseModel.h"
 #include "models/ExamBasePapersModel.h"
-#include "network/gateway/NetRequestClass.h"
 #include "network/storage/ObjectStorage.h"
 #include "runtime/DeploymentConfig.h"
 #include "runtime/NotificationCenter.h"
@@ -64,17 +64,13 @@ protected:
         ASSERT_TRUE(config) << error.toStdString();
         DeploymentConfig::setCurrent(*config);
 
-        bool loggedIn = false;
         const QString url = UtilTools::escapeUrl(
             UtilTools::formatUrl(QStringLiteral("examinee/web/examinee/login"), {{"t", "1700000000000"}}));
-        NetRequestClass::NetRequestPOST(
-            url, QJsonObject{{"login_name", scenario->loginName}, {"invitation_code", scenario->invitationCode}},
-            [&](const QJsonValue& reply) {
-                SystemCacheTools::saveUserDefaultInforByDic(reply.toObject().value("data").toObject());
-                loggedIn = true;
-            },
-            {}, {});
-        ASSERT_TRUE(waitUntil([&] { return loggedIn; }));
+        const auto login = test::gatewayReply(
+            HttpMethod::Post, url,
+            QJsonObject{{"login_name", scenario->loginName}, {"invitation_code", scenario->invitationCode}});
+        ASSERT_TRUE(login && login->contains(QStringLiteral("data"))) << "the stand-in let the examinee in";
+        SystemCacheTools::saveUserDefaultInforByDic(login->value("data").toObject());
     }
 
     // The SMS code the stand-in printed last.

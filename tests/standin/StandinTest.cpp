@@ -1,3 +1,4 @@
+#include "common/GatewayCall.h"
 #include "common/WaitUntil.h"
 
 #include "ControlClient.h"
@@ -34,6 +35,7 @@
 namespace velmora::standin {
 namespace {
 
+using namespace std::chrono_literals;
 using test::waitUntil;
 
 const QString kSalt = QStringLiteral("k3Y!s8t");
@@ -80,17 +82,9 @@ protected:
     // Sends through the client's gateway client and answers the decoded reply.
     QJsonObject request(HttpMethod method, const QString& url, const QJsonObject& body = {})
     {
-        auto reply = std::make_shared<std::optional<QJsonObject>>();
-        const auto onReply = [reply](const QJsonValue& value) { *reply = value.toObject(); };
-        const auto onFailure = [reply](const NetError& error) {
-            *reply = QJsonObject{{"transport failure", error.message}};
-        };
-        if (method == HttpMethod::Get)
-            NetRequestClass::NetRequestGET(url, {}, onReply, {}, onFailure);
-        else
-            NetRequestClass::NetRequestPOST(url, body, onReply, {}, onFailure);
-        EXPECT_TRUE(waitUntil([&] { return reply->has_value(); })) << url.toStdString();
-        return reply->value_or(QJsonObject());
+        const auto reply = test::gatewayReply(method, url, body);
+        EXPECT_TRUE(reply.has_value()) << url.toStdString();
+        return reply.value_or(QJsonObject());
     }
 
     // A plain GET with a chosen login token (the gateway client hides code 10408 from its caller).
@@ -245,6 +239,28 @@ TEST_F(StandinTest, PaperCountdownsFollowTheScenarioAndThePledgeIsRecorded)
     const QJsonObject recorded = QJsonDocument::fromJson(reports.readLine()).object().value("entry").toObject();
     EXPECT_EQ(recorded.value("kind").toString(), "commitment");
     EXPECT_EQ(recorded.value("body").toObject().value("examType").toString(), "1");
+}
+
+// A walk of unknown length meets the countdown: the paper opens a set time after the exam window's
+// first question, and later questions count down to that same moment.
+TEST_F(StandinTest, PaperOpensASetTimeAfterTheFirstCountdownQuestion)
+{
+    loginAsExaminee();
+    EXPECT_FALSE(standin->openPaperAfterFirstAsk(QStringLiteral("9999"), 20min));
+    ASSERT_TRUE(standin->openPaperAfterFirstAsk(QStringLiteral("2002"), 20min));
+    const auto countdown = [this] {
+        return request(HttpMethod::Get, UtilTools::formatUrl(QStringLiteral("examinee/web/examinee/exam/countdown"),
+                                                             {{"t", "1700000000000"}, {"paperId", "2002"}, {"timeType", "1"}}))
+            .value("data")
+            .toObject()
+            .value("countdown")
+            .toInteger(-1);
+    };
+    const qint64 first = countdown();
+    EXPECT_NEAR(double(first), 20 * 60 * 1000.0, 60 * 1000.0);
+    const qint64 second = countdown();
+    EXPECT_LE(second, first) << "a later question does not move the opening";
+    EXPECT_GT(second, 0);
 }
 
 TEST_F(StandinTest, HelpRequestsOfTheClientAreAcceptedAndRecorded)

@@ -4,6 +4,7 @@
 // phone's second camera (join under the room's second-camera id).
 #include "LocalJanus.h"
 #include "platform/rtc/JanusRtcEngine.h"
+#include "platform/termination/TerminationSignals.h"
 
 #include <QCommandLineParser>
 #include <QDateTime>
@@ -56,7 +57,8 @@ int main(int argc, char** argv)
     const QCommandLineOption png({QStringLiteral("png")}, QStringLiteral("save the newest watched frame here"),
                                  QStringLiteral("file"));
     const QCommandLineOption publish({QStringLiteral("publish")}, QStringLiteral("publish a test pattern and a tone"));
-    const QCommandLineOption seconds({QStringLiteral("seconds")}, QStringLiteral("how long to stay (default 20)"),
+    const QCommandLineOption seconds({QStringLiteral("seconds")},
+                                     QStringLiteral("how long to stay at most (default 20); SIGTERM or SIGINT leaves earlier"),
                                      QStringLiteral("n"), QStringLiteral("20"));
     parser.addOptions({server, room, user, secretFile, watch, png, publish, seconds});
     parser.process(app);
@@ -93,7 +95,8 @@ int main(int argc, char** argv)
     QObject::connect(&engine, &RtcEngine::remoteVideoFrame, [&](const QString& id, const QImage& frame) {
         if (id != watched)
             return;
-        ++frames;
+        if (++frames == 1)
+            line(QStringLiteral("first frame of %1").arg(id));
         newest = frame;
     });
     QObject::connect(&engine, &RtcEngine::errorOccurred, [&](int code, const QString& why) {
@@ -104,6 +107,10 @@ int main(int argc, char** argv)
     engine.enterRoom({0, parser.value(room), parser.value(user),
                       velmora::tools::LocalJanus::hmacToken(secret, QDateTime::currentSecsSinceEpoch() + 3600)});
     QTimer::singleShot(parser.value(seconds).toInt() * 1000, &app, &QCoreApplication::quit);
+    // Told to end, it leaves the room as at the end of its time, so the others see it leave.
+    velmora::platform::TerminationSignals termination;
+    QObject::connect(&termination, &velmora::platform::TerminationRequests::terminationRequested, &app,
+                     &QCoreApplication::quit);
     app.exec();
     if (!watched.isEmpty()) {
         line(QStringLiteral("frames=%1 size=%2x%3").arg(frames).arg(newest.width()).arg(newest.height()));

@@ -16,11 +16,9 @@ QJsonObject transportFailure(const QString& why)
 }
 }  // namespace
 
-ControlClient::ControlClient(QObject* parent) : QObject(parent)
+ControlClient::ControlClient(QObject* parent, Scheduler* clock)
+    : QObject(parent), m_clock(clock ? *clock : m_qtClock)
 {
-    m_deadline.setSingleShot(true);
-    connect(&m_deadline, &QTimer::timeout, this,
-            [this] { finish(transportFailure(QStringLiteral("no answer from the stand-in in time"))); });
     connect(&m_socket, &QLocalSocket::errorOccurred, this, [this](QLocalSocket::LocalSocketError error) {
         if (error == QLocalSocket::PeerClosedError && m_received.contains('\n'))
             return;
@@ -44,7 +42,9 @@ void ControlClient::send(const QString& socketPath, const QJsonObject& command, 
 {
     m_done = false;
     m_received.clear();
-    m_deadline.start(timeoutMs);
+    m_deadline.cancel();
+    m_deadline = m_clock.after(Duration(timeoutMs), this,
+                               [this] { finish(transportFailure(QStringLiteral("no answer from the stand-in in time"))); });
     const QByteArray line = QJsonDocument(command).toJson(QJsonDocument::Compact) + '\n';
     connect(&m_socket, &QLocalSocket::connected, this, [this, line] { m_socket.write(line); },
             Qt::SingleShotConnection);
@@ -72,7 +72,7 @@ void ControlClient::finish(const QJsonObject& reply)
     if (m_done)
         return;
     m_done = true;
-    m_deadline.stop();
+    m_deadline.cancel();
     m_socket.abort();
     Q_EMIT finished(reply);
 }

@@ -1,9 +1,10 @@
 #pragma once
 
+#include "runtime/QtScheduler.h"
+
 #include <QJsonObject>
 #include <QLocalSocket>
 #include <QObject>
-#include <QTimer>
 
 namespace velmora::standin {
 
@@ -12,7 +13,8 @@ namespace velmora::standin {
 class ControlClient : public QObject {
     Q_OBJECT
 public:
-    explicit ControlClient(QObject* parent = nullptr);
+    // The answer is timed on `clock` when one is given (a test's virtual time), else on Qt timers.
+    explicit ControlClient(QObject* parent = nullptr, Scheduler* clock = nullptr);
 
     // Answers through finished() once, within `timeoutMs` (possibly before this returns).
     void send(const QString& socketPath, const QJsonObject& command, int timeoutMs = 5000);
@@ -26,8 +28,10 @@ Q_SIGNALS:
 private:
     void finish(const QJsonObject& reply);
 
+    QtScheduler m_qtClock;
+    Scheduler& m_clock;
     QLocalSocket m_socket;
-    QTimer m_deadline;
+    TaskHandle m_deadline;
     QByteArray m_received;
     bool m_done = false;
 };

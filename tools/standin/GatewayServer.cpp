@@ -108,9 +108,10 @@ void GatewayServer::addRoutes()
         {QStringLiteral("examinee/web/examinee/examInfo"), Method::Get, SignForm::Full, true, fixed(m_scenario.exam)},
         {QStringLiteral("examinee/web/examinee/exam/countdown"), Method::Get, SignForm::Full, true,
          [this](const Call& call) {
-             return Answer{examCountdownReply(m_scenario.exam, call.query.queryItemValue(QStringLiteral("paperId")),
-                                              QDateTime::currentMSecsSinceEpoch()),
-                           QString()};
+             const QString paperId = call.query.queryItemValue(QStringLiteral("paperId"));
+             if (m_countdownAsked)
+                 m_countdownAsked(paperId);
+             return Answer{examCountdownReply(m_scenario.exam, paperId, QDateTime::currentMSecsSinceEpoch()), QString()};
          }},
         {QStringLiteral("examinee/api/auth/refresh"), Method::Get, SignForm::Full, true, fixed(QJsonObject())},
         {QStringLiteral("api/event/msgEvent"), Method::Post, SignForm::Short, true,

@@ -39,6 +39,9 @@ public:
     quint16 port() const { return m_port; }
     // Answers the room credentials (signed, after a login) with data made per request.
     void serveRoomCredentials(std::function<QJsonObject()> data);
+    // Runs with the paper's id each time the client asks how long until a paper opens, before the
+    // answer is made.
+    void onExamCountdownAsked(std::function<void(const QString& paperId)> asked) { m_countdownAsked = std::move(asked); }
 
     enum class Method { Get, Post };
     struct Call {
@@ -73,6 +76,7 @@ private:
     Answer waitCountdown(const Call& call);
 
     const Scenario& m_scenario;
+    std::function<void(const QString&)> m_countdownAsked;
     const SignatureCheck& m_signatures;
     SessionTokens& m_tokens;
     const Recorder& m_recorder;

@@ -6,6 +6,7 @@
 #include "MediaRoomHost.h"
 #include "MessagingServer.h"
 
+#include <QDateTime>
 #include <QJsonArray>
 
 #include <utility>
@@ -23,6 +24,10 @@ Standin::Standin(Settings settings, StandinLog log, QObject* parent)
       m_messaging(std::make_unique<MessagingServer>(m_tokens, m_recorder, m_log))
 {
     m_gateway->addRoutes(m_faceCheck->routes());
+    m_gateway->onExamCountdownAsked([this](const QString& paperId) {
+        if (const auto delay = m_opensAfterFirstAsk.take(paperId); delay.count() > 0)
+            setPaperOpensAt(paperId, QDateTime::currentMSecsSinceEpoch() + delay.count());
+    });
 }
 
 Standin::~Standin() = default;
@@ -69,6 +74,15 @@ bool Standin::setPaperOpensAt(const QString& paperId, qint64 millis)
         return true;
     }
     return false;
+}
+
+bool Standin::openPaperAfterFirstAsk(const QString& paperId, std::chrono::milliseconds delay)
+{
+    // Until that first question the paper stays closed.
+    if (!setPaperOpensAt(paperId, QDateTime::currentMSecsSinceEpoch() + 24LL * 3600 * 1000))
+        return false;
+    m_opensAfterFirstAsk.insert(paperId, delay);
+    return true;
 }
 
 quint16 Standin::httpPort() const

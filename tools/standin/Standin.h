@@ -6,8 +6,10 @@
 #include "SignatureCheck.h"
 #include "StandinLog.h"
 
+#include <QHash>
 #include <QObject>
 
+#include <chrono>
 #include <memory>
 
 namespace velmora::standin {
@@ -45,6 +47,9 @@ public:
     // Moves a paper's exam opening ("opensAt", ms since 1970) while running, so a walk that takes
     // an unknown time still meets the countdown. False when the scenario has no such paper.
     bool setPaperOpensAt(const QString& paperId, qint64 millis);
+    // Opens the paper that long after the client first asks how long until it opens (the exam
+    // window's countdown page), however long the way there took. False when there is no such paper.
+    bool openPaperAfterFirstAsk(const QString& paperId, std::chrono::milliseconds delay);
     MessagingServer& messaging() { return *m_messaging; }
     FaceCheckEndpoints& faceCheck() { return *m_faceCheck; }
     // Null unless the room runs.
@@ -61,6 +66,7 @@ private:
     std::unique_ptr<MessagingServer> m_messaging;
     std::unique_ptr<ControlServer> m_control;
     std::unique_ptr<MediaRoomHost> m_media;
+    QHash<QString, std::chrono::milliseconds> m_opensAfterFirstAsk;
 };
 
 }  // namespace velmora::standin

@@ -12,16 +12,12 @@
 #include <QJsonDocument>
 #include <QPointer>
 
-#include <algorithm>
-
 using namespace std::chrono_literals;
 
 namespace velmora {
 namespace {
 
 const QString kCredentialsPath = QStringLiteral("examinee/api/trtc/auth");
-constexpr Duration kFirstCredentialsRetry = 1s;
-constexpr Duration kLastCredentialsRetry = 30s;
 constexpr Duration kWatermarkDelay = 100ms;
 constexpr Duration kWatermarkInterval = 800ms;
 constexpr double kQrSize = 188;
@@ -150,17 +146,12 @@ void RoomController::fetchCredentials()
 void RoomController::credentialsFailed()
 {
     // Retried without end, but spaced out so a gateway that is down is not hammered.
-    Duration delay = kFirstCredentialsRetry;
-    for (int i = 0; i < m_credentialFailures && delay < kLastCredentialsRetry; ++i)
-        delay *= 2;
-    delay = std::min(delay, kLastCredentialsRetry);
-    ++m_credentialFailures;
-    m_credentialsRetry = Scheduler::shared().after(delay, this, [this] { fetchCredentials(); });
+    m_credentialsRetry = Scheduler::shared().after(m_credentialsRetryDelay.next(), this, [this] { fetchCredentials(); });
 }
 
 void RoomController::credentialsReplied(const QJsonObject& reply)
 {
-    m_credentialFailures = 0;
+    m_credentialsRetryDelay.reset();
     const QJsonValue data = reply.value(QStringLiteral("data"));
     const std::shared_ptr<TRTCModel> model = TRTCModel::modelWithDict(data.toObject());
     // A success that names no room, user or signature cannot enter: refused like any other reply.

@@ -10,6 +10,7 @@
 #include "models/VideoSession.h"
 #include "platform/rtc/RtcEngine.h"
 #include "runtime/NotificationCenter.h"
+#include "runtime/RetryDelay.h"
 #include "runtime/Task.h"
 
 #include <QDateTime>
@@ -123,7 +124,7 @@ private:
     bool m_ended = false;
     bool m_publishing = false;  // publishing was started and has not ended
 
-    int m_credentialFailures = 0;
+    RetryDelay m_credentialsRetryDelay;
     TaskHandle m_credentialsRetry;
     TaskHandle m_watermarkTimer;
 

@@ -12,15 +12,13 @@
 
 #include <QPointer>
 
-#include <algorithm>
-
 namespace velmora {
 
 void MessagingRelogin::start(std::shared_ptr<ExamBasePapersModel> paper)
 {
     m_paper = std::move(paper);
     m_retry.cancel();
-    m_retryDelay = kFirstRetryDelay;
+    m_retryDelay.reset();
     attempt();
 }
 
@@ -101,8 +99,7 @@ bool MessagingRelogin::acceptReply(const QJsonObject& reply, bool needsData)
 void MessagingRelogin::retryLater()
 {
     // The renewal is retried without end, but never in a tight loop against a failing network.
-    const Duration delay = m_retryDelay;
-    m_retryDelay = std::min(m_retryDelay * 2, kLongestRetryDelay);
+    const Duration delay = m_retryDelay.next();
     VLOG_INFO(QStringLiteral("messaging login: renewal failed, retry in %1 s").arg(delay.count() / 1000.0));
     m_retry.cancel();
     m_retry = Scheduler::shared().after(delay, this, [this] { attempt(); });
@@ -111,7 +108,7 @@ void MessagingRelogin::retryLater()
 void MessagingRelogin::finish()
 {
     m_retry.cancel();
-    m_retryDelay = kFirstRetryDelay;
+    m_retryDelay.reset();
 }
 
 }  // namespace velmora

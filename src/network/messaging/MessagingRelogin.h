@@ -1,5 +1,6 @@
 #pragma once
 
+#include "runtime/RetryDelay.h"
 #include "runtime/Task.h"
 
 #include <QJsonObject>
@@ -19,16 +20,13 @@ struct ExamBasePapersModel;
 class MessagingRelogin final : public QObject {
     Q_OBJECT
 public:
-    static constexpr Duration kFirstRetryDelay{1000};
-    static constexpr Duration kLongestRetryDelay{30000};
-
     using QObject::QObject;
 
     // Starts a renewal at once for the paper, replacing any retry that is waiting.
     void start(std::shared_ptr<ExamBasePapersModel> paper);
     bool retryPending() const { return m_retry.isActive(); }
     // The delay before the next retry.
-    Duration nextRetryDelay() const { return m_retryDelay; }
+    Duration nextRetryDelay() const { return m_retryDelay.peek(); }
 
 private:
     void attempt();
@@ -41,7 +39,7 @@ private:
     bool acceptReply(const QJsonObject& reply, bool needsData = false);
 
     std::shared_ptr<ExamBasePapersModel> m_paper;
-    Duration m_retryDelay = kFirstRetryDelay;
+    RetryDelay m_retryDelay;
     TaskHandle m_retry;
 };
 
