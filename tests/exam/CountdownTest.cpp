@@ -338,7 +338,7 @@ TEST_F(Countdown, OnlyAnEndedOrMissingCountdownEnters)
             EXPECT_EQ(told, 0);
             EXPECT_FALSE(waiting.tickerRunning());
             EXPECT_FALSE(gateway.hasPending()) << "not at once";
-            time.scheduler.advance(CountdownFlow::kFirstRetry);
+            time.scheduler.advance(RetryDelay::kFirst);
             test::settle();
             EXPECT_TRUE(gateway.hasPending()) << "asked again after a pause";
             if (!gateway.hasPending())
