@@ -84,9 +84,9 @@ void InterviewMainWindowController::windowDidLoad()
 }
 
 // The exam page's web view is composed into its window through OpenGL. Made before the window is
-// first shown, the window is made for that from the start and the engine starts while the window
-// opens; made when the countdown ends, the engine's start stopped the client for seconds and the
-// window was made again, black meanwhile. The page shows it when the countdown ends.
+// first shown, the window is made for that from the start; made when the countdown ends, the window
+// was made again, black meanwhile. The engine has started before (the launcher waits for it), so
+// making the view is quick. The page shows it when the countdown ends.
 void InterviewMainWindowController::prepareWebView()
 {
     QString error;
