@@ -145,12 +145,18 @@ private:
         QMetaObject::invokeMethod(m_anchor, [this] { step(); }, Qt::QueuedConnection);
     }
 
+    // Whoever waits goes on a loop turn of its own, not on the last step's.
     void end()
     {
         m_stage = Stage::Ended;
         for (auto& [context, bound, ready] : std::exchange(m_waiting, {})) {
-            if (!bound || context)
-                ready();
+            QMetaObject::invokeMethod(
+                m_anchor,
+                [context = context, bound = bound, ready = std::move(ready)] {
+                    if (!bound || context)
+                        ready();
+                },
+                Qt::QueuedConnection);
         }
     }
 
