@@ -100,9 +100,18 @@ void ExamWindowLauncher::open(std::shared_ptr<ExamBaseModel> exam, std::shared_p
     controller->ewm_img_url = QString();
     controller->trtcModel = std::move(room);
     controller->window();
-    controller->showWindow();
-    if (shown)
-        FirstPaint::watch(controller->window(), std::move(shown));
+    // Shown once its page is in (on a loop turn of its own): shown at once, it stood empty until
+    // then while it covered the wizard's window, which stays on screen meanwhile.
+    connect(
+        controller, &InterviewMainWindowController::pageIn, this,
+        [controller = QPointer<InterviewMainWindowController>(controller), shown = std::move(shown)]() mutable {
+            if (!controller)
+                return;
+            controller->showWindow();
+            if (shown)
+                FirstPaint::watch(controller->window(), std::move(shown));
+        },
+        static_cast<Qt::ConnectionType>(Qt::QueuedConnection | Qt::SingleShotConnection));
 }
 
 }  // namespace velmora

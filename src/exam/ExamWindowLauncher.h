@@ -22,8 +22,8 @@ public:
 
     // Warms the web engine up (ExamWebViewModule::warmUp) while the wizard runs.
     void prepareExamWindow() override;
-    // The window is made once the web engine has started: its page's view is then made quickly,
-    // and until then the caller's window stays on screen and answers.
+    // The window is made once the web engine has started (its page's view is then made quickly)
+    // and shown once its page is in; until then the caller's window stays on screen and answers.
     void openExamWindow(std::shared_ptr<ExamBaseModel> exam, std::shared_ptr<ExamBasePapersModel> paper,
                         std::shared_ptr<TRTCModel> room, std::function<void()> shown = {}) override;
 

@@ -7,6 +7,7 @@
 #include "exam/ExitSheets.h"
 #include "exam/InterviewViewController.h"
 #include "platform/displaysleep/DisplaySleep.h"
+#include "runtime/Executor.h"
 #include "runtime/NotificationCenter.h"
 #include "runtime/Scheduler.h"
 #include "support/logging/Log.h"
@@ -98,7 +99,12 @@ void InterviewMainWindowController::prepareWebView()
     }
     m_preparedWebView = factory->create(InterviewViewController::webViewOptions(), window());
     m_preparedWebView->widget()->hide();
-    m_preparedWebView->load(QUrl(QStringLiteral("about:blank")));
+    // The first load makes the page's contents and its OpenGL-drawn view: a stop of its own, on a
+    // later loop turn, still well before the window first shows (after the set-up).
+    Executor::shared().main(this, [this] {
+        if (m_preparedWebView)
+            m_preparedWebView->load(QUrl(QStringLiteral("about:blank")));
+    });
 }
 
 void InterviewMainWindowController::setUp()
@@ -117,6 +123,7 @@ void InterviewMainWindowController::setUp()
         QStringLiteral("popTipWindow"), [this](const Notification&) { popTipWindow(); }, this);
     if (m_host)
         m_host->setWindow(w);
+    Q_EMIT pageIn();
 }
 
 void InterviewMainWindowController::intoInterviewMainPage()
