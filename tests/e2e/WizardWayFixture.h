@@ -306,8 +306,9 @@ protected:
         click(waitUntil([ok] { return ok->buttonEnabled(); }, within) ? ok : skip);
     }
 
-    // How long the exam window counts down once a walk lets the paper open.
-    static constexpr std::chrono::seconds kExamOpensIn{5};
+    // How long the exam window counts down once a walk lets the paper open: enough for the window
+    // to open and show a tick of its countdown on a loaded machine.
+    static constexpr std::chrono::seconds kExamOpensIn{12};
 
     test::PrivatePulseServer pulse;
     QString soundServer;

@@ -123,6 +123,7 @@ private:
 
 class RecordingWebViewFactory final : public ExamWebViewFactory {
 public:
+    bool startEngineStep() override { return true; }
     std::unique_ptr<ExamWebView> create(const ExamWebViewOptions& options, QWidget* parent) override
     {
         this->options = options;
