@@ -231,10 +231,19 @@ void InterviewViewController::showDjsPage()
     page->setDelegate(this);
     page->setExamModel(m_examModel);
     page->setPaperModel(m_paperModel);
-    static_cast<QGridLayout*>(m_body->layout())->addWidget(page, 0, 0);
+    auto* stack = static_cast<QGridLayout*>(m_body->layout());
+    stack->addWidget(page, 0, 0);
     page->show();
     page->raise();
     page->viewDidLoad();
+    // The prepared view is drawn once under the countdown page, out of sight: the start of its
+    // drawing (its GL context and shaders) is then a stop of its own while the countdown runs,
+    // not one more at the countdown's end.
+    if (m_preparedWebView && !m_webViewFactory) {
+        stack->addWidget(m_preparedWebView->widget(), 0, 0);
+        m_preparedWebView->widget()->show();
+        page->raise();
+    }
 }
 
 void InterviewViewController::nextIntoInterviewPage2()
@@ -271,7 +280,8 @@ void InterviewViewController::showTimuWeb()
         m_webView = factory->create(webViewOptions(), m_body);
     }
     m_webView->setDelegate(this);
-    static_cast<QGridLayout*>(m_body->layout())->addWidget(m_webView->widget(), 0, 0);
+    if (m_body->layout()->indexOf(m_webView->widget()) < 0)
+        static_cast<QGridLayout*>(m_body->layout())->addWidget(m_webView->widget(), 0, 0);
     m_webView->widget()->show();
     m_webView->widget()->raise();
     m_pageLoaded = false;

@@ -461,6 +461,11 @@ TEST_F(ExamWindow, TheWebViewIsMadeAsTheWindowOpensAndShowsTheExamWhenTheCountdo
     InterviewViewController* page = controller->interviewVC();
     ASSERT_NE(page, nullptr);
     EXPECT_EQ(page->webView(), nullptr) << "the countdown first";
+    time.scheduler.advance(100ms);
+    ASSERT_NE(page->djsVC(), nullptr);
+    EXPECT_TRUE(early->widget()->isVisibleTo(page)) << "drawn once, under the countdown page";
+    const QObjectList stacked = page->djsVC()->parentWidget()->children();
+    EXPECT_GT(stacked.indexOf(page->djsVC()), stacked.indexOf(early->widget())) << "the countdown page stays on top";
     page->nextIntoInterviewPage2();
     EXPECT_EQ(views.count, 1) << "no second view";
     ASSERT_EQ(page->webView(), early);
