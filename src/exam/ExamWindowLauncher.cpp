@@ -108,8 +108,15 @@ void ExamWindowLauncher::open(std::shared_ptr<ExamBaseModel> exam, std::shared_p
             if (!controller)
                 return;
             controller->showWindow();
-            if (shown)
-                FirstPaint::watch(controller->window(), std::move(shown));
+            FirstPaint::watch(controller->window(), [controller, shown = std::move(shown)] {
+                if (shown)
+                    shown();
+                // A turn of its own, after the window's first frame.
+                Executor::shared().main(controller, [controller] {
+                    if (controller && controller->interviewVC())
+                        controller->interviewVC()->drawPreparedWebView();
+                });
+            });
         },
         static_cast<Qt::ConnectionType>(Qt::QueuedConnection | Qt::SingleShotConnection));
 }

@@ -231,19 +231,21 @@ void InterviewViewController::showDjsPage()
     page->setDelegate(this);
     page->setExamModel(m_examModel);
     page->setPaperModel(m_paperModel);
-    auto* stack = static_cast<QGridLayout*>(m_body->layout());
-    stack->addWidget(page, 0, 0);
+    static_cast<QGridLayout*>(m_body->layout())->addWidget(page, 0, 0);
     page->show();
     page->raise();
     page->viewDidLoad();
-    // The prepared view is drawn once under the countdown page, out of sight: the start of its
-    // drawing (its GL context and shaders) is then a stop of its own while the countdown runs,
-    // not one more at the countdown's end.
-    if (m_preparedWebView && !m_webViewFactory) {
-        stack->addWidget(m_preparedWebView->widget(), 0, 0);
-        m_preparedWebView->widget()->show();
-        page->raise();
-    }
+}
+
+void InterviewViewController::drawPreparedWebView()
+{
+    if (!m_preparedWebView || m_webViewFactory)
+        return;
+    QWidget* view = m_preparedWebView->widget();
+    if (m_body->layout()->indexOf(view) < 0)
+        static_cast<QGridLayout*>(m_body->layout())->addWidget(view, 0, 0);
+    view->show();
+    view->lower();
 }
 
 void InterviewViewController::nextIntoInterviewPage2()

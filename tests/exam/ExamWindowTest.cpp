@@ -463,6 +463,8 @@ TEST_F(ExamWindow, TheWebViewIsMadeAsTheWindowOpensAndShowsTheExamWhenTheCountdo
     EXPECT_EQ(page->webView(), nullptr) << "the countdown first";
     time.scheduler.advance(100ms);
     ASSERT_NE(page->djsVC(), nullptr);
+    EXPECT_FALSE(early->widget()->isVisibleTo(page));
+    page->drawPreparedWebView();
     EXPECT_TRUE(early->widget()->isVisibleTo(page)) << "drawn once, under the countdown page";
     const QObjectList stacked = page->djsVC()->parentWidget()->children();
     EXPECT_GT(stacked.indexOf(page->djsVC()), stacked.indexOf(early->widget())) << "the countdown page stays on top";
