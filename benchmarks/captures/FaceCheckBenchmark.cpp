@@ -1,6 +1,7 @@
 // The face check of one 640 x 480 frame (face, eyes, mouth, verdict) beside OpenCV's default
 // full-frame detection (frontal face cascade, default parameters, a face counted as complete), on
-// the labelled frames, one thread. Counters: share of right verdicts and the median per frame.
+// the labelled frames, one thread. Counters: share of right verdicts and the median per frame. Then
+// the CPU a paced check costs the process, with and without OpenCV's thread pool.
 
 #include "util/facecheck/FaceCheckRules.h"
 #include "util/facecheck/OpenCvFaceDetector.h"
@@ -19,6 +20,7 @@
 #include <algorithm>
 #include <chrono>
 #include <functional>
+#include <thread>
 #include <vector>
 
 using namespace velmora;
@@ -94,8 +96,25 @@ void BM_DefaultFullFrameCascade(benchmark::State& state)
     });
 }
 
+// The face checks as the exam runs them: one check, then a pause before the next (0.1 s here, 0.3 s
+// in the exam), the CPU of the whole process counted: the check and whatever OpenCV's threads do
+// after it. Argument 1: the detector as it is; 0: OpenCV's own thread pool (its default), as before.
+void BM_FaceCheckPaced(benchmark::State& state)
+{
+    OpenCvFaceDetector detector;
+    if (state.range(0) == 0)
+        cv::setNumThreads(-1);
+    const QImage& image = frames().empty() ? QImage() : frames().front().image;
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(detector.featuresInImage(image));
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    cv::setNumThreads(1);
+}
+
 }  // namespace
 
+BENCHMARK(BM_FaceCheckPaced)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime()->MeasureProcessCPUTime()->Iterations(10);
 BENCHMARK(BM_FaceCheck)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 BENCHMARK(BM_DefaultFullFrameCascade)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
 

@@ -1,11 +1,12 @@
 // The exam page as the client runs it, reached without the device-check wizard: signs in to the
-// gateway of $VELMORA_CONFIG, joins the channel, opens the exam window on the given paper and waits
-// for its countdown to end in the loaded exam page. Meanwhile it records how long the main thread
-// stood still and when the header clock changed. Once the page is loaded it measures the CPU of
+// gateway of $VELMORA_CONFIG, joins the channel, shows a window standing for the wizard's last page
+// (the exam window gets ready meanwhile, as with the wizard), then "clicks" 下一步: opens the exam
+// window on the given paper and waits for the loaded exam page and a few seconds more. From the
+// click on it records every stop of the main thread. Once the page is loaded it measures the CPU of
 // every thread of this process, of the web engine's processes and of a bare gst-launch-1.0 pipeline
 // of the room's shape, side by side over the same seconds, and prints them as lines the exam-bench
 // script reads ("key value ...").
-//   velmora-exam-bench --login NAME --code CODE --paper ID [--seconds 60] [--settle 8]
+//   velmora-exam-bench --login NAME --code CODE --paper ID [--seconds 60] [--settle 8] [--reading 8] [--paint 4]
 #include "ProcStat.h"
 
 #include "app/AppDelegate.h"
@@ -48,6 +49,8 @@
 #include <cstdlib>
 #include <memory>
 #include <optional>
+#include <utility>
+#include <vector>
 
 namespace velmora {
 namespace {
@@ -96,11 +99,12 @@ QJsonObject dataOf(const QString& path, std::optional<QJsonObject> body = {})
     return reply->value_or(QJsonObject()).value(QStringLiteral("data")).toObject();
 }
 
-// The main thread's pulse through the opening: a 10 ms timer, the header clock's text, the
-// countdown page and the loaded page.
+// The main thread's pulse from the click on: a 10 ms timer whose late turns are the loop's stops,
+// and the moments the opening passes (the exam window shown, the countdown's end, the page loaded).
+// The screen itself is read by velmora-window-watch; the script puts the two side by side.
 class OpeningWatch : public QObject {
 public:
-    explicit OpeningWatch(ExamWindowLauncher& launcher) : m_launcher(launcher)
+    OpeningWatch(ExamWindowLauncher& launcher, qint64 clickAt) : m_launcher(launcher), m_last(clickAt)
     {
         m_pulse.setTimerType(Qt::PreciseTimer);
         connect(&m_pulse, &QTimer::timeout, this, [this] { tick(); });
@@ -113,42 +117,39 @@ public:
         return m_launcher.window() ? m_launcher.window()->interviewVC() : nullptr;
     }
 
+    // Every stop of the loop over 50 ms: when it ended and how long it was.
     void report() const
     {
-        say(QStringLiteral("opening countdown_end_ms %1 loaded_ms %2 duration_ms %3 max_main_gap_ms %4 max_clock_gap_ms %5")
+        for (const auto& [end, length] : m_stops)
+            say(QStringLiteral("stop %1 %2").arg(end).arg(length));
+        say(QStringLiteral("opening window_made_ms %1 countdown_end_ms %2 loaded_ms %3")
+                .arg(m_madeAt)
                 .arg(m_countdownEndAt)
-                .arg(m_loadedAt)
-                .arg(m_loadedAt - m_countdownEndAt)
-                .arg(m_maxGap)
-                .arg(m_maxClockGap));
+                .arg(m_loadedAt));
+        if (InterviewViewController* view = page(); view && view->webView()) {
+            QWidget* area = view->webView()->widget();
+            const QRect onScreen(area->mapToGlobal(QPoint(0, 0)), area->size());
+            say(QStringLiteral("page_rect %1 %2 %3 %4").arg(onScreen.x()).arg(onScreen.y()).arg(onScreen.width()).arg(onScreen.height()));
+        }
     }
 
 private:
     void tick()
     {
         const qint64 t = now();
+        if (t - m_last > 50)
+            m_stops.emplace_back(t, t - m_last);
+        m_last = t;
+        if (m_launcher.window() && m_madeAt == 0)
+            m_madeAt = t;
         InterviewViewController* view = page();
         const bool counting = view && view->findChild<SettingDjsViewController*>()
                               && view->findChild<SettingDjsViewController*>()->isVisible() && !view->webView();
-        if (counting) {
+        if (counting)
             m_lastCounting = t;
-        } else if (view && view->webView() && m_countdownEndAt == 0) {
-            // The countdown ended between the last tick that saw it and this one.
+        else if (view && view->webView() && m_countdownEndAt == 0)
             m_countdownEndAt = m_lastCounting > 0 ? m_lastCounting : t;
-            m_lastClock = m_countdownEndAt;
-        }
-        const bool opening = m_countdownEndAt > 0 && m_loadedAt == 0;
-        if (opening)
-            m_maxGap = std::max(m_maxGap, t - m_last);
-        if (view) {
-            if (auto* clock = view->findChild<QLabel*>(QStringLiteral("splitTime")); clock && clock->text() != m_clockText) {
-                m_clockText = clock->text();
-                if (opening)
-                    m_maxClockGap = std::max(m_maxClockGap, t - m_lastClock);
-                m_lastClock = t;
-            }
-        }
-        if (opening && view->webView() && !m_asking) {
+        if (m_countdownEndAt > 0 && m_loadedAt == 0 && !m_asking) {
             m_asking = true;
             view->webView()->evaluateJavaScript(QStringLiteral("document.readyState"),
                                                 [self = QPointer(this)](const QVariant& state, const QString&) {
@@ -156,30 +157,39 @@ private:
                                                         self->pageState(state);
                                                 });
         }
-        m_last = t;
     }
 
     // The page's answer may come after this watch is gone: the callback checks first.
     void pageState(const QVariant& state)
     {
         m_asking = false;
-        if (state.toString() == QStringLiteral("complete") && m_loadedAt == 0) {
+        if (state.toString() == QStringLiteral("complete") && m_loadedAt == 0)
             m_loadedAt = now();
-            m_maxClockGap = std::max(m_maxClockGap, m_loadedAt - m_lastClock);
-        }
     }
 
     ExamWindowLauncher& m_launcher;
     QTimer m_pulse;
-    qint64 m_last = now();
+    qint64 m_last;
+    qint64 m_madeAt = 0;
     qint64 m_lastCounting = 0;
     qint64 m_countdownEndAt = 0;
     qint64 m_loadedAt = 0;
-    qint64 m_maxGap = 0;
-    QString m_clockText;
-    qint64 m_lastClock = 0;
-    qint64 m_maxClockGap = 0;
+    std::vector<std::pair<qint64, qint64>> m_stops;
     bool m_asking = false;
+};
+
+// Stands for the device-check window at its last page: what is on screen until the exam window is.
+class WizardStandIn : public QWidget {
+public:
+    WizardStandIn()
+    {
+        setWindowTitle(QStringLiteral("设备检测"));
+        setFixedSize(760, 600);
+        setStyleSheet(QStringLiteral("background: white; color: #1d2129; font-size: 16px;"));
+        auto* text = new QLabel(QStringLiteral("考试承诺书\n\n我承诺诚信考试。\n\n[下一步]"), this);
+        text->setAlignment(Qt::AlignCenter);
+        text->setGeometry(rect());
+    }
 };
 
 // The room's publishing without the client: the same source, size, rate and encoders, a tee to an
@@ -201,7 +211,9 @@ int run(QApplication& app, FakeProbesPlatform& platform)
     const QCommandLineOption paper(QStringLiteral("paper"), QStringLiteral("Paper to open."), QStringLiteral("ID"));
     const QCommandLineOption seconds(QStringLiteral("seconds"), QStringLiteral("Measured seconds."), QStringLiteral("N"), QStringLiteral("60"));
     const QCommandLineOption settle(QStringLiteral("settle"), QStringLiteral("Seconds after the load before measuring."), QStringLiteral("N"), QStringLiteral("8"));
-    parser.addOptions({login, code, paper, seconds, settle});
+    const QCommandLineOption reading(QStringLiteral("reading"), QStringLiteral("Seconds in the wizard before the click."), QStringLiteral("N"), QStringLiteral("8"));
+    const QCommandLineOption paint(QStringLiteral("paint"), QStringLiteral("Seconds after the load for the page to reach the screen."), QStringLiteral("N"), QStringLiteral("4"));
+    parser.addOptions({login, code, paper, seconds, settle, reading, paint});
     parser.process(app);
 
     QString error;
@@ -245,16 +257,28 @@ int run(QApplication& app, FakeProbesPlatform& platform)
 
     ClientExamFeatures features([&platform] { return platform.rtcEngine(); }, [&delegate] { return delegate.rtmModel(); });
     ExamWindowLauncher launcher(features, &delegate);
-    const qint64 opening = now();
-    launcher.openExamWindow(exam, chosen, std::make_shared<TRTCModel>());
-    // The window is made and shown within this call: the main thread's stop as it opens.
-    say(QStringLiteral("window_open_ms %1 took_ms %2").arg(opening).arg(now() - opening));
-    OpeningWatch watch(launcher);
+    // The wizard's window on screen, the exam window got ready as the wizard does while the
+    // examinee goes through it; then the click on 下一步.
+    WizardStandIn wizard;
+    wizard.show();
+    launcher.prepareExamWindow();
+    say(QStringLiteral("wizard_shown_ms %1").arg(now()));
+    waitFor([] { return false; }, parser.value(reading).toInt() * 1000);
+    const qint64 click = now();
+    say(QStringLiteral("click_ms %1").arg(click));
+    OpeningWatch watch(launcher, click);
+    launcher.openExamWindow(exam, chosen, std::make_shared<TRTCModel>(), [&wizard] {
+        say(QStringLiteral("wizard_gone_ms %1").arg(now()));
+        wizard.hide();
+    });
     if (!waitFor([&] { return watch.loaded(); }, 10 * 60 * 1000)) {
         say(QStringLiteral("error the exam page did not load"));
         return 1;
     }
+    // The page paints after it has loaded: the stops go on being counted until the screen settles.
+    waitFor([] { return false; }, parser.value(paint).toInt() * 1000);
     watch.report();
+    say(QStringLiteral("settled_ms %1").arg(now()));
 
     // The bare pipeline runs beside the client for the same seconds.
     QProcess bare;

@@ -113,6 +113,10 @@ QString ProcSample::groupOf(const QString& name, bool isMain)
                                    QStringLiteral("videotes"), QStringLiteral("audiotes"), QStringLiteral("queue"),
                                    QStringLiteral("dtls"),    QStringLiteral("srtp"),    QStringLiteral("pulse"),
                                    QStringLiteral("v4l2"),    QStringLiteral("vp8"),     QStringLiteral("opus")};
+    // The background executor's threads: the captures (face checks, screenshots, uploads) and the
+    // worker threads OpenCV starts from them, which carry their name.
+    if (name.startsWith(QLatin1String("Thread (pooled)")))
+        return QStringLiteral("captures");
     if (name.contains(QLatin1Char(':')))
         return QStringLiteral("media");
     for (const QString& prefix : media)

@@ -60,11 +60,15 @@ public:
 class ExamWebViewFactory {
 public:
     virtual ~ExamWebViewFactory() = default;
+    // Starts the web engine ahead of the first view, one step a call, so that a caller can give the
+    // event loop a turn between steps: each step holds the calling (main) thread only for itself.
+    // True once the engine runs and the next view will be quick to make.
+    virtual bool startEngineStep() = 0;
     // The view's widget is a child of `parent`.
     virtual std::unique_ptr<ExamWebView> create(const ExamWebViewOptions& options, QWidget* parent) = 0;
 };
 
 }  // namespace velmora
 
-#define VELMORA_EXAM_WEB_VIEW_FACTORY_IID "org.velmora.ExamWebViewFactory/1"
+#define VELMORA_EXAM_WEB_VIEW_FACTORY_IID "org.velmora.ExamWebViewFactory/2"
 Q_DECLARE_INTERFACE(velmora::ExamWebViewFactory, VELMORA_EXAM_WEB_VIEW_FACTORY_IID)

@@ -4,15 +4,31 @@
 
 #include <QString>
 
+#include <functional>
+
+class QObject;
+
 namespace velmora {
 
-// Loads the web view module on first use and keeps it for the rest of the run. Looks in
-// $VELMORA_WEBVIEW_MODULE (a file), then beside the executable, then in ../lib/velmora.
+// Loads the web view module and keeps it for the rest of the run. Looks in $VELMORA_WEBVIEW_MODULE
+// (a file), then beside the executable, then in ../lib/velmora.
 class ExamWebViewModule {
 public:
-    // The module's factory, or null with the reason in *error.
-    static ExamWebViewFactory* factory(QString* error = nullptr);
     static constexpr const char* kFileName = "velmora_webview.so";
+
+    // Gets the web engine going while the examinee is busy elsewhere: the module and the engine's
+    // libraries load on a worker thread, then the engine starts on the main thread in steps, each
+    // on a loop turn of its own. Does nothing once begun. Call on the main thread.
+    static void warmUp();
+    // Runs `ready` on the main thread once the warm-up has ended, well or not: at once when it has
+    // ended, otherwise later (and never when `context` is gone by then). Begins the warm-up when
+    // nothing has.
+    static void whenWarm(const QObject* context, std::function<void()> ready);
+    static bool isWarm();
+
+    // The module's factory, or null with the reason in *error. Loads the module on this thread
+    // when the warm-up has not loaded it.
+    static ExamWebViewFactory* factory(QString* error = nullptr);
 };
 
 }  // namespace velmora

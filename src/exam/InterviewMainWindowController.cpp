@@ -6,6 +6,7 @@
 #include "exam/ExitSheets.h"
 #include "exam/InterviewViewController.h"
 #include "platform/displaysleep/DisplaySleep.h"
+#include "runtime/Executor.h"
 #include "runtime/NotificationCenter.h"
 #include "runtime/Scheduler.h"
 #include "support/logging/Log.h"
@@ -83,9 +84,9 @@ void InterviewMainWindowController::windowDidLoad()
 }
 
 // The exam page's web view is composed into its window through OpenGL. Made before the window is
-// first shown, the window is made for that from the start and the engine starts while the window
-// opens; made when the countdown ends, the engine's start stopped the client for seconds and the
-// window was made again, black meanwhile. The page shows it when the countdown ends.
+// first shown, the window is made for that from the start; made when the countdown ends, the window
+// was made again, black meanwhile. The engine has started before (the launcher waits for it), so
+// making the view is quick. The page shows it when the countdown ends.
 void InterviewMainWindowController::prepareWebView()
 {
     QString error;
@@ -97,7 +98,12 @@ void InterviewMainWindowController::prepareWebView()
     }
     m_preparedWebView = factory->create(InterviewViewController::webViewOptions(), window());
     m_preparedWebView->widget()->hide();
-    m_preparedWebView->load(QUrl(QStringLiteral("about:blank")));
+    // The first load makes the page's contents and its OpenGL-drawn view: a stop of its own, on a
+    // later loop turn, still well before the window first shows (after the set-up).
+    Executor::shared().main(this, [this] {
+        if (m_preparedWebView)
+            m_preparedWebView->load(QUrl(QStringLiteral("about:blank")));
+    });
 }
 
 void InterviewMainWindowController::setUp()
@@ -116,6 +122,7 @@ void InterviewMainWindowController::setUp()
         QStringLiteral("popTipWindow"), [this](const Notification&) { popTipWindow(); }, this);
     if (m_host)
         m_host->setWindow(w);
+    Q_EMIT pageIn();
 }
 
 void InterviewMainWindowController::intoInterviewMainPage()

@@ -93,6 +93,10 @@ public:
     void exitedClick();
     void exitedClick2();
 
+Q_SIGNALS:
+    // The exam page is in the window (0.3 s after the load): the window has something to show.
+    void pageIn();
+
 protected:
     std::unique_ptr<QWidget> makeWindow() override;
     void windowDidLoad() override;

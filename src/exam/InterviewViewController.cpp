@@ -237,6 +237,17 @@ void InterviewViewController::showDjsPage()
     page->viewDidLoad();
 }
 
+void InterviewViewController::drawPreparedWebView()
+{
+    if (!m_preparedWebView || m_webViewFactory)
+        return;
+    QWidget* view = m_preparedWebView->widget();
+    if (m_body->layout()->indexOf(view) < 0)
+        static_cast<QGridLayout*>(m_body->layout())->addWidget(view, 0, 0);
+    view->show();
+    view->lower();
+}
+
 void InterviewViewController::nextIntoInterviewPage2()
 {
     m_mainView->hide();
@@ -271,7 +282,8 @@ void InterviewViewController::showTimuWeb()
         m_webView = factory->create(webViewOptions(), m_body);
     }
     m_webView->setDelegate(this);
-    static_cast<QGridLayout*>(m_body->layout())->addWidget(m_webView->widget(), 0, 0);
+    if (m_body->layout()->indexOf(m_webView->widget()) < 0)
+        static_cast<QGridLayout*>(m_body->layout())->addWidget(m_webView->widget(), 0, 0);
     m_webView->widget()->show();
     m_webView->widget()->raise();
     m_pageLoaded = false;

@@ -44,6 +44,10 @@ public:
     void setWebViewFactory(ExamWebViewFactory* factory) { m_webViewFactory = factory; }
     // A web view made ahead (hidden, in this page's window), shown when the countdown ends.
     void setPreparedWebView(std::unique_ptr<ExamWebView> view) { m_preparedWebView = std::move(view); }
+    // Shows the prepared view under the page's other views, out of sight: the start of its drawing
+    // (its GL context and shaders) is then a stop of its own while the countdown runs, not one more
+    // at the countdown's end. For once the window is on screen.
+    void drawPreparedWebView();
     static ExamWebViewOptions webViewOptions();
 
     // The load order; once.

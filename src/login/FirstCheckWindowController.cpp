@@ -50,6 +50,7 @@ void FirstCheckWindowController::openDeviceCheck(std::shared_ptr<ExamBaseModel> 
     m_examModel = std::move(exam);
     showWindow();
     centre(window());
+    m_examWindow.prepareExamWindow();
 }
 
 void FirstCheckWindowController::windowDidLoad()
@@ -91,8 +92,12 @@ void FirstCheckWindowController::nextIntoInterviewMain(std::shared_ptr<TRTCModel
         return;
     }
     m_handedOver = true;
-    m_examWindow.openExamWindow(m_examModel, std::move(paper), std::move(room));
-    close();
+    // This window stays until the exam window shows, so the screen never stands empty between them.
+    m_examWindow.openExamWindow(m_examModel, std::move(paper), std::move(room),
+                                [self = QPointer<FirstCheckWindowController>(this)] {
+                                    if (self)
+                                        self->close();
+                                });
 }
 
 void FirstCheckWindowController::openCustomService(const QVariant& object)

@@ -251,6 +251,8 @@ protected:
         features = std::make_unique<ClientExamFeatures>(&demoEngine, [this] { return delegate->rtmModel(); });
         launcher = std::make_unique<ExamWindowLauncher>(*features, delegate.get());
         launcher->openExamWindow(exam, exam->papersModel[1], std::make_shared<TRTCModel>());
+        // Made once the web engine has started.
+        waitUntil([&] { return launcher->window() != nullptr; }, 60s);
         return launcher->window();
     }
 

@@ -12,6 +12,7 @@
 #include "common/S3CheckServer.h"
 #include "devices/PrivatePulseServer.h"
 #include "exam/ExamHost.h"
+#include "exam/ExamWebViewModule.h"
 #include "exam/ExamWindowLauncher.h"
 #include "exam/InterviewViewController.h"
 #include "exam/FakeExamFeatures.h"
@@ -37,20 +38,19 @@
 
 namespace velmora::e2e {
 
-// Where the wizard hands the joined paper: the exam window as the client opens it, made at the first
-// hand-over (its host, the delegate, comes with the launch). Counts the hand-overs.
+// Where the wizard hands the joined paper: the exam window as the client opens it, made when the
+// wizard begins (its host, the delegate, comes with the launch). Counts the hand-overs.
 class ExamWindowHandOver final : public ExamWindowOpener {
 public:
     using HostSource = std::function<ExamHost*()>;
     explicit ExamWindowHandOver(HostSource host) : m_host(std::move(host)) {}
 
+    void prepareExamWindow() override { made().prepareExamWindow(); }
     void openExamWindow(std::shared_ptr<ExamBaseModel> exam, std::shared_ptr<ExamBasePapersModel> paper,
-                        std::shared_ptr<TRTCModel> room) override
+                        std::shared_ptr<TRTCModel> room, std::function<void()> shown) override
     {
         ++handOvers;
-        if (!launcher)
-            launcher = std::make_unique<ExamWindowLauncher>(m_features, m_host());
-        launcher->openExamWindow(std::move(exam), std::move(paper), std::move(room));
+        made().openExamWindow(std::move(exam), std::move(paper), std::move(room), std::move(shown));
     }
     InterviewMainWindowController* window() const { return launcher ? launcher->window() : nullptr; }
 
@@ -58,6 +58,13 @@ public:
     std::unique_ptr<ExamWindowLauncher> launcher;
 
 private:
+    ExamWindowLauncher& made()
+    {
+        if (!launcher)
+            launcher = std::make_unique<ExamWindowLauncher>(m_features, m_host());
+        return *launcher;
+    }
+
     HostSource m_host;
     FakeExamFeatures m_features;
 };
@@ -200,11 +207,12 @@ protected:
         EXPECT_EQ(exam->paperModel->paperId, QStringLiteral("2002"));
         ASSERT_NE(exam->trtcModel, nullptr);
         EXPECT_TRUE(exam->trtcModel->channelId.isEmpty()) << "the room model is new and empty";
-        EXPECT_TRUE(waitUntil([&] { return !window->isVisible(); })) << "the device-check window hides";
-        EXPECT_FALSE(window.isNull()) << "hidden, not closed";
+        EXPECT_TRUE(ExamWebViewModule::isWarm()) << "the web engine started before the exam window was made";
         QWidget* examScreen = exam->window();
-        ASSERT_TRUE(waitUntil([&] { return examScreen->windowHandle() && examScreen->windowHandle()->isExposed(); }, 10s))
-            << "the exam window never appeared";
+        EXPECT_TRUE(waitUntil([&] { return !window->isVisible(); }, 10s)) << "the device-check window hides";
+        EXPECT_FALSE(window.isNull()) << "hidden, not closed";
+        EXPECT_TRUE(examScreen->windowHandle() && examScreen->windowHandle()->isExposed())
+            << "the device-check window went before the exam window was on screen";
         ASSERT_TRUE(waitUntil([&] { return exam->interviewVC() && exam->interviewVC()->djsVC(); }, 5s))
             << "the exam window sets up its countdown page";
         EXPECT_EQ(delegate->window(), examScreen) << "alerts open on the exam window";

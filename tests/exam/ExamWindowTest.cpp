@@ -123,6 +123,7 @@ private:
 
 class RecordingWebViewFactory final : public ExamWebViewFactory {
 public:
+    bool startEngineStep() override { return true; }
     std::unique_ptr<ExamWebView> create(const ExamWebViewOptions& options, QWidget* parent) override
     {
         this->options = options;
@@ -460,6 +461,13 @@ TEST_F(ExamWindow, TheWebViewIsMadeAsTheWindowOpensAndShowsTheExamWhenTheCountdo
     InterviewViewController* page = controller->interviewVC();
     ASSERT_NE(page, nullptr);
     EXPECT_EQ(page->webView(), nullptr) << "the countdown first";
+    time.scheduler.advance(100ms);
+    ASSERT_NE(page->djsVC(), nullptr);
+    EXPECT_FALSE(early->widget()->isVisibleTo(page));
+    page->drawPreparedWebView();
+    EXPECT_TRUE(early->widget()->isVisibleTo(page)) << "drawn once, under the countdown page";
+    const QObjectList stacked = page->djsVC()->parentWidget()->children();
+    EXPECT_GT(stacked.indexOf(page->djsVC()), stacked.indexOf(early->widget())) << "the countdown page stays on top";
     page->nextIntoInterviewPage2();
     EXPECT_EQ(views.count, 1) << "no second view";
     ASSERT_EQ(page->webView(), early);

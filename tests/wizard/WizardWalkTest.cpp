@@ -23,13 +23,16 @@ public:
         std::shared_ptr<ExamBaseModel> exam;
         std::shared_ptr<ExamBasePapersModel> paper;
         std::shared_ptr<TRTCModel> room;
+        std::function<void()> shown;
     };
+    void prepareExamWindow() override { ++preparations; }
     void openExamWindow(std::shared_ptr<ExamBaseModel> exam, std::shared_ptr<ExamBasePapersModel> paper,
-                        std::shared_ptr<TRTCModel> room) override
+                        std::shared_ptr<TRTCModel> room, std::function<void()> shown) override
     {
-        openings.push_back({std::move(exam), std::move(paper), std::move(room)});
+        openings.push_back({std::move(exam), std::move(paper), std::move(room), std::move(shown)});
     }
     std::vector<Opening> openings;
+    int preparations = 0;
 };
 
 // The device-check window on fake devices, a loopback gateway and virtual time.
@@ -85,6 +88,7 @@ TEST_F(WizardWalkTest, FromTheSpeakerPageToOneHandOver)
     countdowns.insert(QStringLiteral("2002"), countdownReply("1", 0));
     openWindow(examModel);
     ASSERT_TRUE(window->window()->isVisible());
+    EXPECT_EQ(examWindow.preparations, 1) << "the exam window gets ready while the wizard runs";
 
     // Speaker: skipping goes on like passing.
     ASSERT_TRUE(wizard()->audioVC());
@@ -159,6 +163,9 @@ TEST_F(WizardWalkTest, FromTheSpeakerPageToOneHandOver)
     ASSERT_TRUE(opening.room);
     EXPECT_TRUE(opening.room->trtc_sign.isEmpty());
     EXPECT_TRUE(opening.room->channelId.isEmpty());
+    EXPECT_TRUE(window->window()->isVisible()) << "on screen until the exam window shows";
+    ASSERT_TRUE(opening.shown);
+    opening.shown();
     EXPECT_FALSE(window->window()->isVisible());
     EXPECT_FALSE(wizard()->currentPage());
     EXPECT_EQ(notifications.named("initRTMNoti").size(), 1);
@@ -296,6 +303,7 @@ TEST_F(WizardWalkTest, FaceStepShowsTheFacePageWithItsState)
     wizard()->intoSecondPerspective();
     ASSERT_EQ(examWindow.openings.size(), 1u);
     EXPECT_EQ(examWindow.openings[0].paper, exam->papersModel[0]);
+    examWindow.openings[0].shown();
     EXPECT_FALSE(window->window()->isVisible());
 }
 

@@ -80,11 +80,18 @@ void ScriptMessageReceiver::post(const QString& name, const QVariant& body, bool
     Q_EMIT received(name, body, mainFrame);
 }
 
-WebEngineExamView::WebEngineExamView(const ExamWebViewOptions& options, QWidget* parent)
-    : m_profile(new QWebEngineProfile(this))  // no storage name: off the record
+QWebEngineProfile* WebEngineExamView::makeProfile(QObject* parent)
 {
-    m_profile->setHttpCacheType(QWebEngineProfile::NoCache);
-    m_profile->setPersistentCookiesPolicy(QWebEngineProfile::NoPersistentCookies);
+    auto* profile = new QWebEngineProfile(parent);  // no storage name: off the record
+    profile->setHttpCacheType(QWebEngineProfile::NoCache);
+    profile->setPersistentCookiesPolicy(QWebEngineProfile::NoPersistentCookies);
+    return profile;
+}
+
+WebEngineExamView::WebEngineExamView(const ExamWebViewOptions& options, QWidget* parent, QWebEngineProfile* profile)
+    : m_profile(profile)
+{
+    m_profile->setParent(this);
     if (!options.applicationName.isEmpty())
         m_profile->setHttpUserAgent(m_profile->httpUserAgent() + QLatin1Char(' ') + options.applicationName);
 

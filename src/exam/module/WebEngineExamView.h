@@ -27,7 +27,11 @@ Q_SIGNALS:
 class WebEngineExamView final : public QObject, public ExamWebView {
     Q_OBJECT
 public:
-    WebEngineExamView(const ExamWebViewOptions& options, QWidget* parent);
+    // An off-the-record profile without cache or persistent cookies.
+    static QWebEngineProfile* makeProfile(QObject* parent);
+
+    // Takes the profile over (one of makeProfile's, used by no other view).
+    WebEngineExamView(const ExamWebViewOptions& options, QWidget* parent, QWebEngineProfile* profile);
     ~WebEngineExamView() override;
 
     QWidget* widget() override;

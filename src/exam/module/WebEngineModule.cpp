@@ -4,6 +4,7 @@
 
 #include <QCoreApplication>
 #include <QOpenGLContext>
+#include <QWebEngineProfile>
 #include <private/qopenglcontext_p.h>
 
 #include <unistd.h>
@@ -35,11 +36,27 @@ void provideSharedGlContext()
 
 }  // namespace
 
-std::unique_ptr<ExamWebView> WebEngineModule::create(const ExamWebViewOptions& options, QWidget* parent)
+bool WebEngineModule::startEngineStep()
 {
     allowRootWithoutSandbox();
-    provideSharedGlContext();
-    return std::make_unique<WebEngineExamView>(options, parent);
+    if (!qt_gl_global_share_context()) {
+        provideSharedGlContext();
+        return false;
+    }
+    if (m_readyProfile)
+        return true;
+    // The engine (Chromium's browser side) starts with the first profile: the longest step.
+    m_readyProfile = WebEngineExamView::makeProfile(this);
+    return false;
+}
+
+std::unique_ptr<ExamWebView> WebEngineModule::create(const ExamWebViewOptions& options, QWidget* parent)
+{
+    while (!startEngineStep()) {
+    }
+    QWebEngineProfile* profile = m_readyProfile;
+    m_readyProfile.clear();
+    return std::make_unique<WebEngineExamView>(options, parent, profile);
 }
 
 }  // namespace velmora

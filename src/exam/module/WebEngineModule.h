@@ -3,6 +3,9 @@
 #include "exam/ExamWebView.h"
 
 #include <QObject>
+#include <QPointer>
+
+class QWebEngineProfile;
 
 namespace velmora {
 
@@ -12,7 +15,13 @@ class WebEngineModule final : public QObject, public ExamWebViewFactory {
     Q_PLUGIN_METADATA(IID VELMORA_EXAM_WEB_VIEW_FACTORY_IID)
     Q_INTERFACES(velmora::ExamWebViewFactory)
 public:
+    // The shared GL context first, then the engine itself (it starts with the first profile).
+    bool startEngineStep() override;
+    // Each view gets a profile of its own: the one the engine started with, else a new one.
     std::unique_ptr<ExamWebView> create(const ExamWebViewOptions& options, QWidget* parent) override;
+
+private:
+    QPointer<QWebEngineProfile> m_readyProfile;  // until a view takes it
 };
 
 }  // namespace velmora

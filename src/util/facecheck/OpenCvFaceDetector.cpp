@@ -2,6 +2,7 @@
 
 #include "support/logging/Log.h"
 
+#include <opencv2/core/utility.hpp>
 #include <opencv2/imgproc.hpp>
 #include <opencv2/objdetect.hpp>
 
@@ -55,6 +56,11 @@ struct OpenCvFaceDetector::Cascades {
 
 OpenCvFaceDetector::OpenCvFaceDetector(const QString& cascadeFolder) : m_cascades(std::make_unique<Cascades>())
 {
+    // A check takes a few milliseconds every 0.3 s on a background thread. OpenCV would spread it
+    // over a pool of its own, whose workers then spin (sched_yield) for a while after every check:
+    // more CPU than the check itself, for no gain worth having. Process-wide, and the detector is
+    // the client's only user of OpenCV.
+    cv::setNumThreads(0);
     const std::string folder = cascadeFolder.toStdString();
     if (!m_cascades->face.load(folder + "/haarcascade_frontalface_alt2.xml")
         || !m_cascades->eye.load(folder + "/haarcascade_eye.xml"))
