@@ -36,9 +36,9 @@ public:
     {
     }
     void openExamWindow(std::shared_ptr<ExamBaseModel> exam, std::shared_ptr<ExamBasePapersModel> paper,
-                        std::shared_ptr<TRTCModel> room) override
+                        std::shared_ptr<TRTCModel> room, std::function<void()> shown) override
     {
-        m_launcher.openExamWindow(std::move(exam), std::move(paper), std::move(room));
+        m_launcher.openExamWindow(std::move(exam), std::move(paper), std::move(room), std::move(shown));
         m_holdMainThread();
     }
     InterviewMainWindowController* window() const { return m_launcher.window(); }
