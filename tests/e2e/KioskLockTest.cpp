@@ -456,6 +456,10 @@ protected:
                                      {screen.width() / 2, screen.height() - 4},
                                      {screen.width() - 4, screen.height() - 4}};
             for (const QPoint& point : points) {
+                // icewm keeps its taskbar over a full-screen window that does not have the focus
+                // (the README names it).
+                if (wm() == QLatin1String("icewm") && point.y() > screen.height() - 40)
+                    continue;
                 const QImage pixel =
                     QGuiApplication::primaryScreen()->grabWindow(0, point.x(), point.y(), 1, 1).toImage();
                 if (pixel.isNull() || pixel.pixel(0, 0) != kBackdropColour)
@@ -479,9 +483,9 @@ protected:
         ASSERT_NE(widget->windowHandle(), nullptr);
         const auto window = static_cast<xcb_window_t>(widget->windowHandle()->winId());
         runTool(QStringLiteral("wmctrl"), {QStringLiteral("-s"), QStringLiteral("0")});
-        ASSERT_TRUE(waitUntil([&] { return notInFront(window, fullScreen).isEmpty(); }, 10s))
-            << notInFront(window, fullScreen).toStdString();
+        const bool shown = waitUntil([&] { return notInFront(window, fullScreen).isEmpty(); }, 10s);
         saveScreen(QStringLiteral("kiosk_%1_%2_shown").arg(wm(), stage));
+        ASSERT_TRUE(shown) << notInFront(window, fullScreen).toStdString();
 
         // No title bar, so no minimise button, and no taskbar entry.
         const auto frame = other.values(window, "_NET_FRAME_EXTENTS");
@@ -589,10 +593,17 @@ protected:
             return std::any_of(windows.begin(), windows.end(),
                                [](const QWindow* w) { return w->isVisible() && w->type() == Qt::Popup; });
         };
+        // The page takes the pointer a moment after it moves there; a click before that is lost.
+        runTool(QStringLiteral("xdotool"),
+                {QStringLiteral("mousemove"), QString::number(centre.x()), QString::number(centre.y())});
         for (int tries = 0; tries < 3; ++tries) {
-            runTool(QStringLiteral("xdotool"), {QStringLiteral("mousemove"), QString::number(centre.x()),
-                                                QString::number(centre.y()), QStringLiteral("click"), QStringLiteral("3")});
-            if (!waitUntil(popupShown, 10s)) {
+            bool opened = false;
+            for (int clicks = 0; clicks < 5 && !opened; ++clicks) {
+                waitUntil([] { return false; }, 300ms);
+                runTool(QStringLiteral("xdotool"), {QStringLiteral("click"), QStringLiteral("3")});
+                opened = waitUntil(popupShown, 3s);
+            }
+            if (!opened) {
                 saveScreen(QStringLiteral("kiosk_%1_page_menu").arg(wm()));
                 QStringList shown;
                 for (const QWindow* w : QGuiApplication::topLevelWindows()) {

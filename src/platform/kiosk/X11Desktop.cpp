@@ -45,8 +45,6 @@ constexpr uint32_t kAllDesktops = 0xFFFFFFFF;
 constexpr uint32_t kIconicState = 3;
 // Requests sent as a pager would: window managers follow them without focus-stealing checks.
 constexpr uint32_t kSourcePager = 2;
-// The older layer hint's layer over docks and panels.
-constexpr uint32_t kLayerAboveDock = 10;
 constexpr uint32_t kStateRemove = 0;
 constexpr uint32_t kStateAdd = 1;
 
@@ -75,7 +73,7 @@ std::unique_ptr<X11Desktop> X11Desktop::open()
                                  "_NET_WM_STATE_SKIP_PAGER", "_NET_WM_DESKTOP", "_NET_CURRENT_DESKTOP",
                                  "_NET_SHOWING_DESKTOP", "_NET_CLIENT_LIST_STACKING", "_NET_ACTIVE_WINDOW",
                                  "_NET_SUPPORTING_WM_CHECK", "_NET_RESTACK_WINDOW",
-                                 "_NET_WM_STATE_BELOW", "_WIN_LAYER"};
+                                 "_NET_WM_STATE_BELOW"};
     constexpr int kCount = sizeof names / sizeof names[0];
     static_assert(kCount * sizeof(xcb_atom_t) == sizeof(Atoms));
     xcb_intern_atom_cookie_t cookies[kCount];
@@ -247,13 +245,6 @@ void X11Desktop::setTransientFor(xcb_window_t window, xcb_window_t parent) const
 {
     xcb_change_property(m_connection, XCB_PROP_MODE_REPLACE, window, m_atoms.wmTransientFor, XCB_ATOM_WINDOW, 32, 1,
                         &parent);
-    xcb_flush(m_connection);
-}
-
-void X11Desktop::keepOverPanels(xcb_window_t window) const
-{
-    xcb_change_property(m_connection, XCB_PROP_MODE_REPLACE, window, m_atoms.winLayer, XCB_ATOM_CARDINAL, 32, 1,
-                        &kLayerAboveDock);
     xcb_flush(m_connection);
 }
 

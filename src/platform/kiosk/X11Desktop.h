@@ -29,15 +29,11 @@ public:
     void bringBack(xcb_window_t window, const KioskRepairs& repairs) const;
     // Makes the window a transient of the other before it is mapped (it stacks above it).
     void setTransientFor(xcb_window_t window, xcb_window_t parent) const;
-    // Asks, before the window is mapped, for the layer over the manager's panels in the older
-    // layer hint that managers such as icewm still read (they keep an unfocused full-screen window
-    // under their taskbar otherwise); managers without it ignore it.
-    void keepOverPanels(xcb_window_t window) const;
 
     struct Atoms {
         xcb_atom_t wmState, wmTransientFor, netWmState, hidden, fullScreen, above, skipTaskbar, skipPager,
             netWmDesktop, currentDesktop, showingDesktop, stacking, activeWindow, supportingWmCheck, restack,
-            below, winLayer;
+            below;
     };
 
 private:
