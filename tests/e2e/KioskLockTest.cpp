@@ -532,8 +532,7 @@ protected:
             for (const Attack& attack : attacks)
                 ASSERT_NO_FATAL_FAILURE(tryAttack(attack, window, fullScreen, stage));
         }
-        EXPECT_TRUE(prober.grants().isEmpty()) << "another client got the keyboard: "
-                                               << prober.grants().join(QStringLiteral("; ")).toStdString();
+        expectNoGrant();
     }
 
     void tryAttack(const Attack& attack, xcb_window_t window, bool fullScreen, const QString& stage)
@@ -583,6 +582,13 @@ protected:
         waitUntil([&] { return notInFront(window, fullScreen).isEmpty(); }, kRestoreBound);
     }
 
+    void expectNoGrant() const
+    {
+        const QStringList grants = prober.grants();
+        EXPECT_TRUE(grants.isEmpty()) << "another client got the keyboard " << grants.size() << " times, first: "
+                                      << grants.mid(0, 5).join(QStringLiteral("; ")).toStdString();
+    }
+
     // The exam page's own menu (right click) opens and closes without letting the keyboard go.
     void openAndCloseThePageMenu(QWidget* examScreen)
     {
@@ -616,8 +622,7 @@ protected:
             ASSERT_TRUE(waitUntil([&] { return !popupShown(); }, 10s)) << "the page's menu did not close";
             waitUntil([] { return false; }, 300ms);
         }
-        EXPECT_TRUE(prober.grants().isEmpty()) << "another client got the keyboard: "
-                                               << prober.grants().join(QStringLiteral("; ")).toStdString();
+        expectNoGrant();
     }
 
     std::optional<platform::X11KioskLock> x11Lock;
