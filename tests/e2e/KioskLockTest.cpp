@@ -323,7 +323,7 @@ protected:
         for (const auto& [name, times] : restoreTimes) {
             std::vector<qint64> sorted = times;
             std::sort(sorted.begin(), sorted.end());
-            std::cout << "kiosk restore, " << GetParam() << ", " << name << ": median " << sorted[sorted.size() / 2]
+            std::cout << "kiosk restore, " << GetParam() << ", " << name << ": median " << sorted[(sorted.size() - 1) / 2]
                       << " ms, max " << sorted.back() << " ms over " << sorted.size() << " tries (goal "
                       << kRestoreGoal.count() << " ms)\n";
         }
