@@ -46,7 +46,9 @@ private:
         int passes = 0;
     };
 
-    void repair(const KioskWindowSystem::Window& window, const KioskWindowState& state,
+    // Asks for what the window needs (and to be raised, if `raise`); answers whether it was raised
+    // over other programs' windows.
+    bool repair(const KioskWindowSystem::Window& window, const KioskWindowState& state, bool raise,
                 std::unordered_map<KioskWindowId, Asked>& asked);
     void holdKeyboard();
 
