@@ -121,27 +121,6 @@ TEST_F(KioskGuardTest, EachLockedWindowIsBroughtBackTheBackdropFirstAndOnlyTheFl
     EXPECT_TRUE(windows.broughtBack.empty()) << "windows in place are left alone";
 }
 
-TEST_F(KioskGuardTest, TheFlowIsRaisedAgainOverTheBackdropItsManagerRaised)
-{
-    constexpr KioskWindowId kBackdrop = 20;
-    constexpr KioskWindowId kOther = 98;
-    windows.windows = {{kLogin, false, true}, {kBackdrop, true, false}};
-    windows.states[kLogin] = shown();
-    windows.states[kBackdrop] = shown();
-    windows.states[kBackdrop].fullScreen = true;
-    windows.states[kBackdrop].covered = true;
-    windows.states[kBackdrop].othersOver = {kOther};
-    time.scheduler.advance(KioskGuard::kInterval);
-
-    ASSERT_EQ(windows.broughtBack.size(), 2u);
-    EXPECT_EQ(windows.broughtBack[0].first, kBackdrop);
-    EXPECT_TRUE(windows.broughtBack[0].second.raise);
-    EXPECT_EQ(windows.broughtBack[0].second.lowerOthers, std::vector<KioskWindowId>{kOther});
-    KioskRepairs raise;
-    raise.raise = true;
-    EXPECT_EQ(windows.broughtBack[1], std::make_pair(kLogin, raise)) << "in the same pass, over the backdrop";
-}
-
 TEST_F(KioskGuardTest, AWindowUnmappedByAnotherProgramIsShownAgainButNotOneYetToShow)
 {
     carryFlow(kLogin, false);

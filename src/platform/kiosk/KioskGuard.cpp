@@ -34,10 +34,9 @@ void KioskGuard::check()
     std::unordered_set<KioskWindowId> seen;
     std::unordered_set<KioskWindowId> unmapped;
     std::unordered_map<KioskWindowId, Asked> asked;
-    // The windows behind first, and the flow raised after any of them was, so that it stays in front.
-    bool raisedBehind = false;
+    // The windows behind first: raised after them, the flow stays in front.
     for (size_t i = windows.size(); i-- > 0;)
-        raisedBehind = repair(windows[i], states[i], raisedBehind && windows[i].carriesFlow, asked) || raisedBehind;
+        repair(windows[i], states[i], asked);
     for (size_t i = 0; i < windows.size(); ++i) {
         const KioskWindowId id = windows[i].id;
         if (states[i].viewable || m_seen.contains(id))
@@ -57,28 +56,23 @@ void KioskGuard::check()
         holdKeyboard();
 }
 
-bool KioskGuard::repair(const KioskWindowSystem::Window& window, const KioskWindowState& state, bool raise,
+void KioskGuard::repair(const KioskWindowSystem::Window& window, const KioskWindowState& state,
                         std::unordered_map<KioskWindowId, Asked>& asked)
 {
     // Unmapped at two passes in a row: the client itself may have just hidden it (its list of
     // windows follows a moment later); another program's unmapping lasts.
     const bool shownBefore = m_seen.contains(window.id) && m_unmapped.contains(window.id);
-    KioskRepairs repairs = KioskRepairs::needed(state, window.fullScreen, window.carriesFlow, shownBefore);
-    if (raise && state.viewable) {
-        m_windows.bringBack(window.id, KioskRepairs{.raise = true});
-        repairs.raise = false;
-    }
+    const KioskRepairs repairs = KioskRepairs::needed(state, window.fullScreen, window.carriesFlow, shownBefore);
     if (!repairs.any())
-        return false;
+        return;
     const auto previous = m_asked.find(window.id);
     if (previous != m_asked.end() && previous->second.repairs == repairs
         && previous->second.passes + 1 < kRepeatAfter) {
         asked[window.id] = {repairs, previous->second.passes + 1};
-        return false;
+        return;
     }
     m_windows.bringBack(window.id, repairs);
     asked[window.id] = {repairs, 0};
-    return repairs.raise;
 }
 
 void KioskGuard::holdKeyboard()

@@ -46,9 +46,7 @@ private:
         int passes = 0;
     };
 
-    // Asks for what the window needs (and to be raised, if `raise`); answers whether it was raised
-    // over other programs' windows.
-    bool repair(const KioskWindowSystem::Window& window, const KioskWindowState& state, bool raise,
+    void repair(const KioskWindowSystem::Window& window, const KioskWindowState& state,
                 std::unordered_map<KioskWindowId, Asked>& asked);
     void holdKeyboard();
 
