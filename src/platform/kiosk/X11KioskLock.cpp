@@ -15,8 +15,6 @@
 
 #include <xcb/xcb.h>
 
-#include <algorithm>
-
 namespace velmora::platform {
 
 namespace {
@@ -222,19 +220,11 @@ std::vector<KioskWindowSystem::Window> X11KioskLock::lockedWindows()
 KioskWindowState X11KioskLock::state(KioskWindowId window)
 {
     std::unordered_set<uint32_t> ours;
-    std::vector<Window> locked;
     {
         const QMutexLocker lock(&m_snapshotMutex);
         ours = m_snapshot.ours;
-        locked = m_snapshot.locked;
     }
-    KioskWindowState state = m_desktop->state(static_cast<xcb_window_t>(window), ours);
-    // The backdrop over the window covers it (the window is raised again), but it is the client's
-    // own: it keeps its layer.
-    std::erase_if(state.othersOver, [&](KioskWindowId other) {
-        return std::any_of(locked.begin(), locked.end(), [&](const Window& own) { return own.id == other; });
-    });
-    return state;
+    return m_desktop->state(static_cast<xcb_window_t>(window), ours);
 }
 
 bool X11KioskLock::grabKeyboard()
