@@ -21,9 +21,11 @@ struct KioskWindowState {
     bool below = false;          // in the manager's bottom layer
     bool skipsTaskbar = false;
     bool covered = false;        // another program's window is shown above it
-    // The windows of other programs shown above it, and of those the ones that made themselves
-    // transients of a window of the client: the manager keeps such a one over it whatever it is
-    // asked, as some managers (xfwm4) keep a window "above" over a full-screen one.
+    // The windows shown above it that take no focus of the client's (other programs' windows, and
+    // the backdrop when a manager raised it over the window: it then leaves the top layer for a
+    // moment and is put back in it at a later pass, under the window), and of those the ones that
+    // made themselves transients of a window of the client: the manager keeps such a one over it
+    // whatever it is asked, as some managers (xfwm4) keep a window "above" over a full-screen one.
     std::vector<KioskWindowId> othersOver;
     std::vector<KioskWindowId> transientsOver;
     bool active = false;         // the manager's active window is this one or a sheet of it
