@@ -207,6 +207,8 @@ TEST(KioskRepairs, UndoWhatHidesTheWindow)
          lower},
         {"out of full screen", shown(), true, false, fullScreen},
         {"out of the top layer", with([](auto& s) { s.above = false; }), false, false, above},
+        {"full screen, out of the top layer", with([](auto& s) { s.above = false; s.fullScreen = true; }), true, false,
+         none},
         {"backdrop not active", with([](auto& s) { s.active = false; s.fullScreen = true; }), true, false, none},
         {"put below", with([](auto& s) { s.below = true; }), false, false, notBelow},
         {"backdrop covered", with([](auto& s) { s.covered = true; s.othersOver = {98}; s.fullScreen = true; }), true,

@@ -73,7 +73,9 @@ struct KioskRepairs {
         if (!state.viewable && !r.any())
             return r;
         r.fullScreen = wantsFullScreen && !state.fullScreen;
-        r.above = !state.above;
+        // A full-screen window is already in the manager's own top layer, and some managers (xfwm4)
+        // drop "above" from it: asking again would only raise it over the window of the flow.
+        r.above = !state.above && (!state.fullScreen || r.fullScreen);
         r.notBelow = state.below;
         r.skipTaskbar = !state.skipsTaskbar;
         r.lowerOthers = state.othersOver;
