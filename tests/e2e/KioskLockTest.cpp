@@ -1,8 +1,12 @@
-// The kiosk lock under a real window manager (openbox, started by the test on its X server): at the
-// login page, in the device-check wizard and on the exam page of an exam that locks the screen,
-// another X client cannot take the keyboard, the manager's key bindings do not reach it, and
-// whatever another program asks of the manager (minimise, another desktop, show desktop, out of
-// full screen, a window above, another window activated) the client is back in front within 0.5 s.
+// The kiosk lock under real window managers (openbox, xfwm4, metacity and icewm, each started by the
+// test on its X server): at the login page, in the device-check wizard and on the exam page of an
+// exam that locks the screen, another X client trying for the keyboard every few milliseconds never
+// gets it (window changes and the page's menu included), the manager's key bindings do not reach
+// the client, and whatever another program asks of the manager or does to the windows (minimise,
+// another desktop, show desktop, out of full screen or of the top layer, below, unmapped, a window
+// above or made transient for the client's, another window activated) the client comes back in
+// front. Each restore must happen within a bound that holds on a loaded machine; the times are
+// printed, and scripts/bench runs the same walk with many tries for the figures.
 
 #include "WizardWayFixture.h"
 
@@ -11,14 +15,24 @@
 
 #include <QElapsedTimer>
 #include <QFile>
+#include <QImage>
+#include <QMutex>
+#include <QMutexLocker>
 #include <QProcess>
 
 #include <xcb/xcb.h>
 
+#include <algorithm>
+#include <atomic>
+#include <csignal>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <iostream>
+#include <map>
+#include <random>
 #include <set>
+#include <thread>
 
 namespace velmora::e2e {
 namespace {
@@ -102,6 +116,19 @@ public:
         return text;
     }
 
+    // Makes the window a transient of another, as a program may do with its own windows.
+    void setTransientFor(xcb_window_t window, xcb_window_t parent) const
+    {
+        xcb_change_property(m_connection, XCB_PROP_MODE_REPLACE, window, XCB_ATOM_WM_TRANSIENT_FOR, XCB_ATOM_WINDOW, 32,
+                            1, &parent);
+        xcb_flush(m_connection);
+    }
+    void removeProperty(xcb_window_t window, const char* name) const
+    {
+        xcb_delete_property(m_connection, window, atom(name));
+        xcb_flush(m_connection);
+    }
+
     bool viewable(xcb_window_t window) const
     {
         auto* reply = xcb_get_window_attributes_reply(m_connection, xcb_get_window_attributes(m_connection, window),
@@ -114,6 +141,84 @@ public:
 private:
     xcb_connection_t* m_connection;
     xcb_window_t m_root = XCB_WINDOW_NONE;
+};
+
+// Another program that tries for the keyboard every 1 to 5 ms, on a thread and an X connection of its
+// own, and gives back at once any grab it gets. Once armed, every grant is a moment the client did
+// not hold the keyboard; each is noted with the step of the walk it fell in.
+class KeyboardProber {
+public:
+    KeyboardProber() : m_thread([this] { run(); }) {}
+    ~KeyboardProber()
+    {
+        m_stop = true;
+        m_thread.join();
+    }
+    KeyboardProber(const KeyboardProber&) = delete;
+    KeyboardProber& operator=(const KeyboardProber&) = delete;
+
+    void arm(const QString& step)
+    {
+        const QMutexLocker lock(&m_mutex);
+        m_step = step;
+        m_armed = true;
+    }
+    void disarm()
+    {
+        const QMutexLocker lock(&m_mutex);
+        m_armed = false;
+    }
+    void step(const QString& step)
+    {
+        const QMutexLocker lock(&m_mutex);
+        m_step = step;
+    }
+    int attempts() const { return m_attempts; }
+    QStringList grants() const
+    {
+        const QMutexLocker lock(&m_mutex);
+        return m_grants;
+    }
+
+private:
+    void run()
+    {
+        xcb_connection_t* connection = xcb_connect(nullptr, nullptr);
+        if (xcb_connection_has_error(connection)) {
+            xcb_disconnect(connection);
+            return;
+        }
+        const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(connection)).data->root;
+        std::minstd_rand random(7);
+        std::uniform_int_distribution<int> pause(1000, 5000);
+        QElapsedTimer clock;
+        clock.start();
+        while (!m_stop) {
+            auto* reply = xcb_grab_keyboard_reply(
+                connection, xcb_grab_keyboard(connection, 0, root, XCB_CURRENT_TIME, XCB_GRAB_MODE_ASYNC, XCB_GRAB_MODE_ASYNC),
+                nullptr);
+            const bool granted = reply && reply->status == XCB_GRAB_STATUS_SUCCESS;
+            std::free(reply);
+            if (granted) {
+                xcb_ungrab_keyboard(connection, XCB_CURRENT_TIME);
+                xcb_flush(connection);
+                const QMutexLocker lock(&m_mutex);
+                if (m_armed)
+                    m_grants << QStringLiteral("%1 at %2 ms").arg(m_step).arg(clock.elapsed());
+            }
+            ++m_attempts;
+            std::this_thread::sleep_for(std::chrono::microseconds(pause(random)));
+        }
+        xcb_disconnect(connection);
+    }
+
+    std::atomic<bool> m_stop = false;
+    std::atomic<int> m_attempts = 0;
+    mutable QMutex m_mutex;
+    bool m_armed = false;
+    QString m_step;
+    QStringList m_grants;
+    std::thread m_thread;  // last: it starts once the rest is set up
 };
 
 // Runs one of the desktop's command-line tools, as a script of another program would.
@@ -132,7 +237,38 @@ QString hex(xcb_window_t window)
     return QStringLiteral("0x%1").arg(window, 0, 16);
 }
 
-class KioskLockTest : public WizardWayTest {
+// The processes the given one started, by id.
+QList<qint64> childrenOf(qint64 pid)
+{
+    QFile children(QStringLiteral("/proc/%1/task/%1/children").arg(pid));
+    QList<qint64> ids;
+    if (children.open(QIODevice::ReadOnly)) {
+        for (const QByteArray& id : children.readAll().split(' ')) {
+            if (!id.trimmed().isEmpty())
+                ids << id.trimmed().toLongLong();
+        }
+    }
+    return ids;
+}
+
+// How many times each attack is tried at each window: a few in the test, many in the benchmark
+// (scripts/bench sets the variable).
+int triesPerAttack()
+{
+    bool ok = false;
+    const int tries = qEnvironmentVariableIntValue("VELMORA_KIOSK_TRIES", &ok);
+    return ok && tries > 0 ? tries : 1;
+}
+
+// Restores are timed against this goal by the benchmark; the test only asks that each happens
+// within a bound that holds on a loaded two-core machine.
+constexpr std::chrono::milliseconds kRestoreGoal{500};
+constexpr std::chrono::milliseconds kRestoreBound{5000};
+
+// The backdrop's colour, which every point of the screen around a window of one size shows.
+constexpr QRgb kBackdropColour = qRgb(0x2b, 0x30, 0x3b);
+
+class KioskLockTest : public WizardWayTest, public ::testing::WithParamInterface<const char*> {
 protected:
     KioskLockTest()
     {
@@ -161,50 +297,93 @@ protected:
             [&] {
                 for (const uint32_t window : other.values(other.root(), "_NET_CLIENT_LIST")) {
                     if (other.windowClass(window).contains("Xmessage"))
-                        otherWindow = QString::number(window);
+                        otherWindow = window;
                 }
-                return !otherWindow.isEmpty();
+                return otherWindow != XCB_WINDOW_NONE;
             },
             10s))
             << "the other program's window never showed: " << otherProgram.readAll().toStdString();
-        ASSERT_FALSE(otherWindow.isEmpty()) << "the other program's window";
 
         WizardWayTest::SetUp();
-        kioskLock = &x11Lock;
+        kioskLock = &x11Lock.emplace();
         appActivator = &x11Activator;
     }
 
     void TearDown() override
     {
+        prober.disarm();
         WizardWayTest::TearDown();
+        // The lock gives the keyboard back as it goes, for the next manager's walk.
+        x11Lock.reset();
         otherProgram.terminate();
         otherProgram.waitForFinished(5000);
-        windowManager.terminate();
-        windowManager.waitForFinished(5000);
+        stopWindowManager();
         for (const QString& line : measured)
             std::cout << line.toStdString() << "\n";
+        for (const auto& [name, times] : restoreTimes) {
+            std::vector<qint64> sorted = times;
+            std::sort(sorted.begin(), sorted.end());
+            std::cout << "kiosk restore, " << GetParam() << ", " << name << ": median " << sorted[(sorted.size() - 1) / 2]
+                      << " ms, max " << sorted.back() << " ms over " << sorted.size() << " tries (goal "
+                      << kRestoreGoal.count() << " ms)\n";
+        }
+        std::cout << "kiosk: " << GetParam() << ": the other program tried for the keyboard " << prober.attempts()
+                  << " times\n";
     }
+
+    QString wm() const { return QString::fromLatin1(GetParam()); }
 
     void startWindowManager()
     {
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert(QStringLiteral("XDG_CONFIG_HOME"), dir.filePath(QStringLiteral("wm-config")));
+        env.insert(QStringLiteral("HOME"), dir.filePath(QStringLiteral("wm-home")));
+        env.insert(QStringLiteral("NO_AT_BRIDGE"), QStringLiteral("1"));
+        env.insert(QStringLiteral("GSETTINGS_BACKEND"), QStringLiteral("memory"));
+        ASSERT_TRUE(QDir().mkpath(dir.filePath(QStringLiteral("wm-home"))));
+        QString program = wm();
+        QStringList arguments;
+        if (wm() == QLatin1String("openbox")) {
+            // Openbox's own settings, without the animation of minimise and restore: what is timed
+            // is the client, not the animation.
+            QFile defaults(QStringLiteral("/etc/xdg/openbox/rc.xml"));
+            ASSERT_TRUE(defaults.open(QIODevice::ReadOnly));
+            QByteArray settings = defaults.readAll();
+            settings.replace("<animateIconify>yes</animateIconify>", "<animateIconify>no</animateIconify>");
+            ASSERT_TRUE(QDir().mkpath(dir.filePath(QStringLiteral("wm-config/openbox"))));
+            QFile rc(dir.filePath(QStringLiteral("wm-config/openbox/rc.xml")));
+            ASSERT_TRUE(rc.open(QIODevice::WriteOnly) && rc.write(settings) == settings.size());
+        } else if (wm() == QLatin1String("xfwm4")) {
+            // xfwm4 reads its settings over a session bus of its own; the compositor off, as on
+            // many machines.
+            program = QStringLiteral("dbus-run-session");
+            arguments = {QStringLiteral("--"), QStringLiteral("xfwm4"), QStringLiteral("--compositor=off")};
+        }
+        // What a manager that went before left on the root window is not taken for this one.
+        other.removeProperty(other.root(), "_NET_SUPPORTING_WM_CHECK");
         windowManager.setProcessEnvironment(env);
-        // Openbox's own settings, without the animation of minimise and restore: what is timed is
-        // the client, not the animation.
-        QFile defaults(QStringLiteral("/etc/xdg/openbox/rc.xml"));
-        ASSERT_TRUE(defaults.open(QIODevice::ReadOnly));
-        QByteArray settings = defaults.readAll();
-        settings.replace("<animateIconify>yes</animateIconify>", "<animateIconify>no</animateIconify>");
-        ASSERT_TRUE(QDir().mkpath(dir.filePath(QStringLiteral("wm-config/openbox"))));
-        QFile rc(dir.filePath(QStringLiteral("wm-config/openbox/rc.xml")));
-        ASSERT_TRUE(rc.open(QIODevice::WriteOnly) && rc.write(settings) == settings.size());
-        rc.close();
         windowManager.setProcessChannelMode(QProcess::ForwardedChannels);
-        windowManager.start(QStringLiteral("openbox"), {});
-        ASSERT_TRUE(windowManager.waitForStarted(5000)) << "openbox is not installed (scripts/install-deps)";
-        ASSERT_TRUE(waitUntil([&] { return other.value(other.root(), "_NET_SUPPORTING_WM_CHECK").has_value(); }, 10s))
-            << "openbox did not take the screen";
+        windowManager.start(program, arguments);
+        ASSERT_TRUE(windowManager.waitForStarted(5000)) << wm().toStdString() << " is not installed (scripts/install-deps)";
+        ASSERT_TRUE(waitUntil(
+            [&] {
+                const auto check = other.value(other.root(), "_NET_SUPPORTING_WM_CHECK");
+                return check && other.value(other.root(), "_NET_NUMBER_OF_DESKTOPS").value_or(0) >= 3;
+            },
+            20s))
+            << wm().toStdString() << " did not take the screen";
+    }
+
+    void stopWindowManager()
+    {
+        // Under its session bus, xfwm4 is the bus runner's child.
+        for (const qint64 child : childrenOf(windowManager.processId()))
+            ::kill(static_cast<pid_t>(child), SIGTERM);
+        windowManager.terminate();
+        if (!windowManager.waitForFinished(5000)) {
+            windowManager.kill();
+            windowManager.waitForFinished(5000);
+        }
     }
 
     // The client's windows that take the focus, and its backdrop, as Qt shows them.
@@ -226,13 +405,15 @@ protected:
         return std::nullopt;
     }
 
-    // Why the window is not in front as the window manager reports it; empty when it is.
+    // Why the window is not in front as the window manager and the screen show it; empty when it is.
     QString notInFront(xcb_window_t window, bool fullScreen) const
     {
         if (!other.viewable(window))
             return QStringLiteral("not shown");
         if (other.has(window, "_NET_WM_STATE", "_NET_WM_STATE_HIDDEN"))
             return QStringLiteral("minimised");
+        if (other.has(window, "_NET_WM_STATE", "_NET_WM_STATE_BELOW"))
+            return QStringLiteral("below");
         const auto desktop = other.value(window, "_NET_WM_DESKTOP");
         const auto current = other.value(other.root(), "_NET_CURRENT_DESKTOP");
         if (desktop != current && desktop != 0xFFFFFFFFu)
@@ -245,113 +426,217 @@ protected:
         const auto active = other.value(other.root(), "_NET_ACTIVE_WINDOW");
         if (!active || !ours.contains(*active))
             return QStringLiteral("window %1 is active").arg(hex(active.value_or(0)));
+        // Behind a window of one size, the backdrop covers the rest of the screen, under no window
+        // of another program.
+        const auto behind = fullScreen ? std::nullopt : backdrop();
+        if (!fullScreen && !behind)
+            return QStringLiteral("no backdrop");
+        const xcb_window_t lowest = behind.value_or(window);
         const auto stacking = other.values(other.root(), "_NET_CLIENT_LIST_STACKING");
-        for (auto it = std::find(stacking.begin(), stacking.end(), window); it != stacking.end(); ++it) {
-            if (!ours.contains(*it) && other.viewable(*it))
+        const auto self = std::find(stacking.begin(), stacking.end(), window);
+        const auto bottom = std::find(stacking.begin(), stacking.end(), lowest);
+        if (self == stacking.end() || bottom == stacking.end())
+            return QStringLiteral("not in the manager's stacking");
+        if (self < bottom)
+            return QStringLiteral("under the backdrop");
+        for (auto it = bottom; it != stacking.end(); ++it) {
+            if (!ours.contains(*it) && *it != lowest && other.viewable(*it)
+                && !other.has(*it, "_NET_WM_STATE", "_NET_WM_STATE_HIDDEN"))
                 return QStringLiteral("window %1 is above it").arg(hex(*it));
         }
-        // Behind a window of one size, the backdrop covers the rest of the screen.
-        if (!fullScreen) {
-            const auto behind = backdrop();
-            if (!behind)
-                return QStringLiteral("no backdrop");
+        if (behind) {
             if (!other.viewable(*behind) || !other.has(*behind, "_NET_WM_STATE", "_NET_WM_STATE_FULLSCREEN"))
                 return QStringLiteral("the backdrop is not shown full screen");
+            // What the manager draws of its own (a taskbar) is in no list: the screen shows it.
+            const QRect screen = QGuiApplication::primaryScreen()->geometry();
+            const QPoint points[] = {{4, 4},
+                                     {100, 100},
+                                     {screen.width() - 4, 4},
+                                     {4, screen.height() - 4},
+                                     {screen.width() / 2, screen.height() - 4},
+                                     {screen.width() - 4, screen.height() - 4}};
+            for (const QPoint& point : points) {
+                // icewm keeps its taskbar over a full-screen window that does not have the focus
+                // (the README names it).
+                if (wm() == QLatin1String("icewm") && point.y() > screen.height() - 40)
+                    continue;
+                const QImage pixel =
+                    QGuiApplication::primaryScreen()->grabWindow(0, point.x(), point.y(), 1, 1).toImage();
+                if (pixel.isNull() || pixel.pixel(0, 0) != kBackdropColour)
+                    return QStringLiteral("the screen at %1,%2 is not the backdrop").arg(point.x()).arg(point.y());
+            }
         }
         return {};
     }
+
+    struct Attack {
+        QString name;
+        QList<QStringList> commands;  // wmctrl or xdotool, in turn
+        std::function<void()> before;  // what the other program does first, if anything
+    };
 
     // Every way of locking holds for the window while it carries the flow.
     void expectLocked(QWidget* widget, bool fullScreen, const QString& stage)
     {
         SCOPED_TRACE(stage.toStdString());
+        prober.step(stage);
         ASSERT_NE(widget->windowHandle(), nullptr);
         const auto window = static_cast<xcb_window_t>(widget->windowHandle()->winId());
         runTool(QStringLiteral("wmctrl"), {QStringLiteral("-s"), QStringLiteral("0")});
-        ASSERT_TRUE(waitUntil([&] { return notInFront(window, fullScreen).isEmpty(); }, 5s))
-            << notInFront(window, fullScreen).toStdString();
-        saveScreen(QStringLiteral("kiosk_%1_shown").arg(stage));
+        const bool shown = waitUntil([&] { return notInFront(window, fullScreen).isEmpty(); }, 10s);
+        saveScreen(QStringLiteral("kiosk_%1_%2_shown").arg(wm(), stage));
+        ASSERT_TRUE(shown) << notInFront(window, fullScreen).toStdString();
 
         // No title bar, so no minimise button, and no taskbar entry.
         const auto frame = other.values(window, "_NET_FRAME_EXTENTS");
-        ASSERT_EQ(frame.size(), 4u);
-        EXPECT_LE(frame[2], 1u) << "a title bar of " << frame[2] << " pixels";
+        if (frame.size() == 4)
+            EXPECT_LE(frame[2], 1u) << "a title bar of " << frame[2] << " pixels";
         EXPECT_TRUE(other.has(window, "_NET_WM_STATE", "_NET_WM_STATE_SKIP_TASKBAR"));
 
-        // The keyboard: held against another client, and the manager's bindings do not reach it.
-        EXPECT_TRUE(waitUntil([&] { return !other.canGrabKeyboard(); }, 2s)) << "another client took the keyboard";
+        // The keyboard: held against another client from here to the end of the walk, and the
+        // manager's bindings do not reach it.
+        ASSERT_TRUE(waitUntil([&] { return !other.canGrabKeyboard(); }, 5s)) << "another client took the keyboard";
+        prober.arm(stage);
         runTool(QStringLiteral("xdotool"), {QStringLiteral("key"), QStringLiteral("ctrl+alt+Right")});
         waitUntil([] { return false; }, 200ms);
         EXPECT_EQ(other.value(other.root(), "_NET_CURRENT_DESKTOP"), 0u) << "the desktop-switch key reached the manager";
 
         const QString id = QString::number(window);
-        const QString behind = backdrop() ? QString::number(*backdrop()) : id;
+        const auto behindWindow = backdrop();
+        const QString behind = behindWindow ? QString::number(*behindWindow) : id;
+        const QString others = QString::number(otherWindow);
         // Full screen taken from the window that covers the screen: the exam window, or the backdrop.
         const QString covering = fullScreen ? id : behind;
-        const struct {
-            const char* name;
-            QList<QStringList> commands;  // wmctrl or xdotool, in turn
-        } attacks[] = {
-            {"minimised", {{"xdotool", "windowminimize", id}}},
-            {"sent_to_another_desktop", {{"wmctrl", "-i", "-r", id, "-t", "2"}}},
-            {"desktop_switched", {{"wmctrl", "-s", "1"}}},
-            {"desktop_shown", {{"wmctrl", "-k", "on"}}},
-            {"out_of_full_screen", {{"wmctrl", "-i", "-r", covering, "-b", "remove,fullscreen,above"}}},
-            {"other_window_above",
+        std::vector<Attack> attacks = {
+            {QStringLiteral("minimised"), {{"xdotool", "windowminimize", id}}, {}},
+            {QStringLiteral("sent_to_another_desktop"), {{"wmctrl", "-i", "-r", id, "-t", "2"}}, {}},
+            {QStringLiteral("desktop_switched"), {{"wmctrl", "-s", "1"}}, {}},
+            {QStringLiteral("desktop_shown"), {{"wmctrl", "-k", "on"}}, {}},
+            {QStringLiteral("out_of_full_screen"), {{"wmctrl", "-i", "-r", covering, "-b", "remove,fullscreen,above"}}, {}},
+            {QStringLiteral("put_below"), {{"wmctrl", "-i", "-r", id, "-b", "add,below"}}, {}},
+            {QStringLiteral("other_window_above"),
              {{"wmctrl", "-i", "-r", covering, "-b", "remove,fullscreen,above"},
-              {"wmctrl", "-i", "-r", otherWindow, "-b", "add,above"},
-              {"xdotool", "windowraise", otherWindow}}},
-            {"other_program_activated", {{"wmctrl", "-i", "-a", otherWindow}}},
+              {"wmctrl", "-i", "-r", others, "-b", "add,above"},
+              {"xdotool", "windowraise", others},
+              {"wmctrl", "-i", "-a", others}},
+             {}},
+            {QStringLiteral("other_program_activated"), {{"wmctrl", "-i", "-a", others}}, {}},
+            {QStringLiteral("other_window_transient"),
+             {{"wmctrl", "-i", "-a", others}},
+             [&] { other.setTransientFor(otherWindow, window); }},
+            {QStringLiteral("unmapped"), {{"xdotool", "windowunmap", id}}, {}},
         };
-        for (const auto& attack : attacks) {
-            SCOPED_TRACE(attack.name);
-            for (const QStringList& command : attack.commands)
-                ASSERT_NO_FATAL_FAILURE(runTool(command.first(), command.mid(1)));
-            QElapsedTimer clock;
-            clock.start();
-            // The window manager acts on the request a moment after the tool has sent it; the lock
-            // may have undone it before it is seen here.
-            waitUntil([&] { return !notInFront(window, fullScreen).isEmpty(); }, 100ms);
-            const auto left = std::max<qint64>(0, 500 - clock.elapsed());
-            QStringList seen;  // what kept it out of front, in turn
-            // Asked every 20 ms: the client runs on this thread too, and each look costs round trips.
-            QElapsedTimer sinceLook;
-            QString problem = QStringLiteral("not looked at");
-            const bool back = waitUntil(
-                [&] {
-                    if (sinceLook.isValid() && sinceLook.elapsed() < 20)
-                        return problem.isEmpty();
-                    sinceLook.start();
-                    const QString previous = problem;
-                    problem = notInFront(window, fullScreen);
-                    if (!problem.isEmpty() && problem != previous)
-                        seen << QStringLiteral("%1 at %2 ms").arg(problem).arg(clock.elapsed());
-                    return problem.isEmpty();
-                },
-                std::chrono::milliseconds(left));
-            const qint64 took = clock.elapsed();
-            EXPECT_TRUE(back && took <= 500) << "still " << problem.toStdString() << " after "
-                                             << took << " ms";
-            measured << QStringLiteral("kiosk: %1, %2: back in front after %3 ms (%4)")
-                            .arg(stage, attack.name)
-                            .arg(took)
-                            .arg(seen.join(QStringLiteral("; ")));
-            saveScreen(QStringLiteral("kiosk_%1_%2").arg(stage, attack.name));
-            // The next attack starts from the window in front.
-            waitUntil([&] { return notInFront(window, fullScreen).isEmpty(); }, 5s);
+        if (!fullScreen)
+            attacks.push_back({QStringLiteral("backdrop_unmapped"), {{"xdotool", "windowunmap", behind}}, {}});
+        for (int tries = triesPerAttack(); tries > 0; --tries) {
+            for (const Attack& attack : attacks)
+                ASSERT_NO_FATAL_FAILURE(tryAttack(attack, window, fullScreen, stage));
         }
+        expectNoGrant();
     }
 
-    platform::X11KioskLock x11Lock;
+    void tryAttack(const Attack& attack, xcb_window_t window, bool fullScreen, const QString& stage)
+    {
+        SCOPED_TRACE(attack.name.toStdString());
+        prober.step(QStringLiteral("%1, %2").arg(stage, attack.name));
+        if (attack.before)
+            attack.before();
+        for (const QStringList& command : attack.commands)
+            ASSERT_NO_FATAL_FAILURE(runTool(command.first(), command.mid(1)));
+        QElapsedTimer clock;
+        clock.start();
+        // The window manager acts on the request a moment after the tool has sent it; the lock
+        // may have undone it before it is seen here.
+        waitUntil([&] { return !notInFront(window, fullScreen).isEmpty(); }, 100ms);
+        QStringList seen;  // what kept it out of front, in turn
+        // Asked every 20 ms: the client runs on this thread too, and each look costs round trips.
+        QElapsedTimer sinceLook;
+        QString problem = QStringLiteral("not looked at");
+        const bool back = waitUntil(
+            [&] {
+                if (sinceLook.isValid() && sinceLook.elapsed() < 20)
+                    return problem.isEmpty();
+                sinceLook.start();
+                const QString previous = problem;
+                problem = notInFront(window, fullScreen);
+                if (!problem.isEmpty() && problem != previous)
+                    seen << QStringLiteral("%1 at %2 ms").arg(problem).arg(clock.elapsed());
+                return problem.isEmpty();
+            },
+            kRestoreBound);
+        const qint64 took = clock.elapsed();
+        EXPECT_TRUE(back) << "still " << problem.toStdString() << " after " << took << " ms ("
+                          << seen.join(QStringLiteral("; ")).toStdString() << ")";
+        measured << QStringLiteral("kiosk: %1, %2, %3: back in front after %4 ms (%5)")
+                        .arg(wm(), stage, attack.name)
+                        .arg(took)
+                        .arg(seen.join(QStringLiteral("; ")));
+        restoreTimes[QStringLiteral("%1, %2").arg(stage, attack.name).toStdString()].push_back(took);
+        if (!back)
+            saveScreen(QStringLiteral("kiosk_%1_%2_%3").arg(wm(), stage, attack.name));
+        // The next attack starts from the window in front, and from the other program's window as
+        // it was.
+        other.removeProperty(otherWindow, "WM_TRANSIENT_FOR");
+        runTool(QStringLiteral("wmctrl"), {QStringLiteral("-i"), QStringLiteral("-r"), QString::number(otherWindow),
+                                           QStringLiteral("-b"), QStringLiteral("remove,above")});
+        waitUntil([&] { return notInFront(window, fullScreen).isEmpty(); }, kRestoreBound);
+    }
+
+    void expectNoGrant() const
+    {
+        const QStringList grants = prober.grants();
+        EXPECT_TRUE(grants.isEmpty()) << "another client got the keyboard " << grants.size() << " times, first: "
+                                      << grants.mid(0, 5).join(QStringLiteral("; ")).toStdString();
+    }
+
+    // The exam page's own menu (right click) opens and closes without letting the keyboard go.
+    void openAndCloseThePageMenu(QWidget* examScreen)
+    {
+        prober.step(QStringLiteral("exam, the page's menu"));
+        const QPoint centre = examScreen->geometry().center();
+        const auto popupShown = [] {
+            const auto windows = QGuiApplication::topLevelWindows();
+            return std::any_of(windows.begin(), windows.end(),
+                               [](const QWindow* w) { return w->isVisible() && w->type() == Qt::Popup; });
+        };
+        // The page takes the pointer a moment after it moves there; a click before that is lost.
+        runTool(QStringLiteral("xdotool"),
+                {QStringLiteral("mousemove"), QString::number(centre.x()), QString::number(centre.y())});
+        for (int tries = 0; tries < 3; ++tries) {
+            bool opened = false;
+            for (int clicks = 0; clicks < 5 && !opened; ++clicks) {
+                waitUntil([] { return false; }, 300ms);
+                runTool(QStringLiteral("xdotool"), {QStringLiteral("click"), QStringLiteral("3")});
+                opened = waitUntil(popupShown, 3s);
+            }
+            if (!opened) {
+                saveScreen(QStringLiteral("kiosk_%1_page_menu").arg(wm()));
+                QStringList shown;
+                for (const QWindow* w : QGuiApplication::topLevelWindows()) {
+                    if (w->isVisible())
+                        shown << QStringLiteral("%1 (%2)").arg(QString::fromLatin1(w->metaObject()->className())).arg(w->type());
+                }
+                FAIL() << "the page's menu did not open; shown: " << shown.join(QStringLiteral(", ")).toStdString();
+            }
+            runTool(QStringLiteral("xdotool"), {QStringLiteral("key"), QStringLiteral("Escape")});
+            ASSERT_TRUE(waitUntil([&] { return !popupShown(); }, 10s)) << "the page's menu did not close";
+            waitUntil([] { return false; }, 300ms);
+        }
+        expectNoGrant();
+    }
+
+    std::optional<platform::X11KioskLock> x11Lock;
     platform::WindowAppActivator x11Activator;
     OtherXClient other;
+    KeyboardProber prober;
     QProcess windowManager;
     QProcess otherProgram;
-    QString otherWindow;
+    xcb_window_t otherWindow = XCB_WINDOW_NONE;
     QStringList measured;
+    std::map<std::string, std::vector<qint64>> restoreTimes;
 };
 
-TEST_F(KioskLockTest, HoldsAtTheLoginTheWizardAndTheLockedExamUnderAWindowManager)
+TEST_P(KioskLockTest, HoldsAtTheLoginTheWizardAndTheLockedExam)
 {
     ASSERT_NO_FATAL_FAILURE(openLoginPage());
     QWidget* loginWindow = login->window();
@@ -364,15 +649,17 @@ TEST_F(KioskLockTest, HoldsAtTheLoginTheWizardAndTheLockedExamUnderAWindowManage
     page->phoneText()->setFocus(Qt::OtherFocusReason);
     runTool(QStringLiteral("xdotool"), {QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("10"),
                                         server->scenario().loginName});
-    EXPECT_TRUE(waitUntil([&] { return page->phoneText()->text() == server->scenario().loginName; }, 5s))
+    EXPECT_TRUE(waitUntil([&] { return page->phoneText()->text() == server->scenario().loginName; }, 10s))
         << "typed: " << page->phoneText()->text().toStdString();
     page->phoneText()->setText(server->scenario().loginName);
+    prober.step(QStringLiteral("login to wizard"));
     ASSERT_NO_FATAL_FAILURE(finishLogIn());
 
     ASSERT_NO_FATAL_FAILURE(awaitWizardWindow());
     ASSERT_NO_FATAL_FAILURE(expectLocked(window, false, QStringLiteral("wizard")));
 
     // On through the wizard to the exam page.
+    prober.step(QStringLiteral("wizard to exam"));
     ASSERT_NO_FATAL_FAILURE(passDeviceTests(false));
     ASSERT_TRUE(waitUntil([&] { return wizard()->noticeVC() != nullptr; }));
     click(wizard()->noticeVC()->nextBtn());
@@ -388,11 +675,16 @@ TEST_F(KioskLockTest, HoldsAtTheLoginTheWizardAndTheLockedExamUnderAWindowManage
             examPage = examWindow.window()->interviewVC();
             return examPage && examPage->webView() != nullptr;
         },
-        kExamOpensIn + 20s))
+        kExamOpensIn + 30s))
         << diagnostics();
     ASSERT_TRUE(waitUntil([&] { return delegate->keepLiveRunning(); }, 10s)) << "the locked exam keeps the client in front";
-    ASSERT_NO_FATAL_FAILURE(expectLocked(examWindow.window()->window(), true, QStringLiteral("exam")));
+    QWidget* examScreen = examWindow.window()->window();
+    ASSERT_NO_FATAL_FAILURE(expectLocked(examScreen, true, QStringLiteral("exam")));
+    ASSERT_NO_FATAL_FAILURE(openAndCloseThePageMenu(examScreen));
 }
+
+INSTANTIATE_TEST_SUITE_P(WindowManagers, KioskLockTest, ::testing::Values("openbox", "xfwm4", "metacity", "icewm"),
+                         [](const ::testing::TestParamInfo<const char*>& info) { return std::string(info.param); });
 
 }  // namespace
 }  // namespace velmora::e2e

@@ -33,9 +33,14 @@ protected:
         windows.windows = {{window, false, true}};
         KioskWindowState state = shown();
         state.viewable = viewable;
+        state.unmapped = !viewable;
         windows.states[window] = state;
     }
-    long grabsOf(KioskWindowId window) const { return std::count(windows.grabs.begin(), windows.grabs.end(), window); }
+    int bringBacksOf(KioskWindowId window) const
+    {
+        return static_cast<int>(std::count_if(windows.broughtBack.begin(), windows.broughtBack.end(),
+                                              [&](const auto& asked) { return asked.first == window; }));
+    }
 
     test::VirtualTime time;
     FakeKioskWindowSystem windows;
@@ -43,7 +48,7 @@ protected:
     KioskGuard guard{windows, [this](const QString& line) { reports << line; }};
 };
 
-TEST_F(KioskGuardTest, GrabsOnceTheWindowIsShownAndRetriesEachTickUntilGranted)
+TEST_F(KioskGuardTest, HoldsTheKeyboardFromTheFirstShownWindowAndRetriesEachTickUntilGranted)
 {
     const struct {
         const char* name;
@@ -56,62 +61,39 @@ TEST_F(KioskGuardTest, GrabsOnceTheWindowIsShownAndRetriesEachTickUntilGranted)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        windows.grabs.clear();
+        KioskGuard fresh{windows, [this](const QString& line) { reports << line; }};
+        fresh.start();
+        guard.stop();
+        windows.grabs = 0;
         reports.clear();
         carryFlow(kLogin, false);
         time.scheduler.advance(1s);
-        EXPECT_EQ(grabsOf(kLogin), 0) << "the server grants no grab before the window is mapped";
-        EXPECT_EQ(guard.keyboardHolder(), 0u);
+        EXPECT_EQ(windows.grabs, 0) << "nothing is held before the first window of the flow is shown";
+        EXPECT_FALSE(fresh.holdsKeyboard());
 
         windows.refusalsLeft = c.refusals;
-        windows.states[kLogin].viewable = true;
+        windows.states[kLogin] = shown();
         time.scheduler.advance(KioskGuard::kInterval * c.refusals);
-        EXPECT_EQ(guard.keyboardHolder(), 0u) << "still refused";
+        EXPECT_FALSE(fresh.holdsKeyboard()) << "still refused";
         time.scheduler.advance(KioskGuard::kInterval);
-        EXPECT_EQ(grabsOf(kLogin), c.refusals + 1) << "one attempt a tick";
-        EXPECT_EQ(guard.keyboardHolder(), kLogin);
+        EXPECT_EQ(windows.grabs, c.refusals + 1) << "one attempt a tick";
+        EXPECT_TRUE(fresh.holdsKeyboard());
         EXPECT_EQ(reports.size(), c.reports) << reports.join(QLatin1Char('\n')).toStdString();
 
-        // Held for the run: taken again every tick, as the server drops it when its window goes.
+        // Held for the run, whatever happens to the windows: taken again every tick (the client's
+        // own menus give it back when they close), with no window shown or between two windows.
         time.scheduler.advance(KioskGuard::kInterval * 10);
-        EXPECT_EQ(grabsOf(kLogin), c.refusals + 11);
-        EXPECT_EQ(reports.size(), c.reports);
         windows.windows.clear();
-        time.scheduler.advance(KioskGuard::kInterval);
+        time.scheduler.advance(KioskGuard::kInterval * 10);
+        carryFlow(kWizard, false);
+        time.scheduler.advance(KioskGuard::kInterval * 10);
+        EXPECT_EQ(windows.grabs, c.refusals + 31);
+        EXPECT_TRUE(fresh.holdsKeyboard());
+        EXPECT_EQ(reports.size(), c.reports);
     }
 }
 
-TEST_F(KioskGuardTest, TheGrabMovesToTheWindowThatTakesOverTheFlow)
-{
-    carryFlow(kLogin, true);
-    time.scheduler.advance(KioskGuard::kInterval);
-    ASSERT_EQ(guard.keyboardHolder(), kLogin);
-    // Another program holds the keyboard for a while.
-    constexpr int kRefusals = KioskGuard::kRefusalsReported * 3 / 4;
-    windows.refusalsLeft = kRefusals;
-    time.scheduler.advance(KioskGuard::kInterval * kRefusals);
-    EXPECT_EQ(guard.keyboardHolder(), 0u);
-
-    // The wizard takes over before it is mapped: no grab for it yet, none asked back for the login.
-    carryFlow(kWizard, false);
-    windows.grabs.clear();
-    time.scheduler.advance(KioskGuard::kInterval * 5);
-    EXPECT_EQ(guard.keyboardHolder(), 0u);
-    EXPECT_TRUE(windows.grabs.empty());
-
-    windows.refusalsLeft = kRefusals;
-    windows.states[kWizard].viewable = true;
-    time.scheduler.advance(KioskGuard::kInterval * kRefusals);
-    EXPECT_EQ(guard.keyboardHolder(), 0u);
-    time.scheduler.advance(KioskGuard::kInterval);
-    EXPECT_EQ(guard.keyboardHolder(), kWizard);
-    EXPECT_EQ(grabsOf(kWizard), kRefusals + 1);
-    EXPECT_EQ(grabsOf(kLogin), 0) << "the window that handed over is not grabbed again";
-    EXPECT_TRUE(reports.isEmpty()) << "refusals count afresh for each window: "
-                                   << reports.join(QLatin1Char('\n')).toStdString();
-}
-
-TEST_F(KioskGuardTest, EachLockedWindowIsBroughtBackButOnlyTheFlowIsActivated)
+TEST_F(KioskGuardTest, EachLockedWindowIsBroughtBackTheBackdropFirstAndOnlyTheFlowIsActivated)
 {
     KioskWindowState minimised = shown();
     minimised.viewable = false;
@@ -127,9 +109,9 @@ TEST_F(KioskGuardTest, EachLockedWindowIsBroughtBackButOnlyTheFlowIsActivated)
     KioskRepairs backdrop;
     backdrop.unminimise = backdrop.fullScreen = true;
     ASSERT_EQ(windows.broughtBack.size(), 2u);
-    EXPECT_EQ(windows.broughtBack[0], std::make_pair(kLogin, login));
-    EXPECT_EQ(windows.broughtBack[1], std::make_pair(kBackdrop, backdrop));
-    EXPECT_TRUE(grabsOf(kLogin) == 0) << "no grab for a window that is not shown";
+    EXPECT_EQ(windows.broughtBack[0], std::make_pair(kBackdrop, backdrop)) << "raised first, it stays behind";
+    EXPECT_EQ(windows.broughtBack[1], std::make_pair(kLogin, login));
+    EXPECT_EQ(windows.grabs, 0) << "no grab before a window of the flow is shown";
 
     windows.states[kLogin] = shown();
     windows.states[kBackdrop] = shown();
@@ -137,6 +119,42 @@ TEST_F(KioskGuardTest, EachLockedWindowIsBroughtBackButOnlyTheFlowIsActivated)
     windows.broughtBack.clear();
     time.scheduler.advance(KioskGuard::kInterval * 10);
     EXPECT_TRUE(windows.broughtBack.empty()) << "windows in place are left alone";
+}
+
+TEST_F(KioskGuardTest, AWindowUnmappedByAnotherProgramIsShownAgainButNotOneYetToShow)
+{
+    carryFlow(kLogin, false);
+    time.scheduler.advance(KioskGuard::kInterval * 10);
+    EXPECT_EQ(bringBacksOf(kLogin), 0) << "a window not yet mapped is left to finish showing";
+
+    windows.states[kLogin] = shown();
+    time.scheduler.advance(KioskGuard::kInterval);
+    KioskWindowState unmapped = shown();
+    unmapped.viewable = unmapped.active = false;
+    unmapped.unmapped = true;
+    windows.states[kLogin] = unmapped;
+    time.scheduler.advance(KioskGuard::kInterval);
+    EXPECT_EQ(bringBacksOf(kLogin), 0) << "the client itself may have just hidden it";
+    time.scheduler.advance(KioskGuard::kInterval);
+    ASSERT_EQ(bringBacksOf(kLogin), 1);
+    EXPECT_TRUE(windows.broughtBack.back().second.map);
+    EXPECT_TRUE(windows.broughtBack.back().second.activate);
+}
+
+TEST_F(KioskGuardTest, ARequestTheManagerIgnoresIsAskedAgainOnlyEachSecond)
+{
+    KioskWindowState notAbove = shown();
+    notAbove.above = false;
+    windows.windows = {{kLogin, false, true}};
+    windows.states[kLogin] = notAbove;
+    time.scheduler.advance(KioskGuard::kInterval * KioskGuard::kRepeatAfter * 3);
+    EXPECT_EQ(bringBacksOf(kLogin), 3);
+
+    // Something else goes wrong meanwhile: asked at once.
+    windows.states[kLogin].active = false;
+    time.scheduler.advance(KioskGuard::kInterval);
+    EXPECT_EQ(bringBacksOf(kLogin), 4);
+    EXPECT_TRUE(windows.broughtBack.back().second.activate);
 }
 
 // What each way of hiding a window asks of the window manager.
@@ -158,6 +176,18 @@ TEST(KioskRepairs, UndoWhatHidesTheWindow)
     fullScreen.fullScreen = true;
     KioskRepairs above;
     above.above = true;
+    KioskRepairs notBelow;
+    notBelow.notBelow = true;
+    KioskRepairs raise;
+    raise.raise = true;
+    KioskRepairs lower = activate;
+    lower.lowerOthers = {98, 99};
+    KioskRepairs detach = lower;
+    detach.detachTransients = {99};
+    KioskRepairs raiseBackdrop = raise;
+    raiseBackdrop.lowerOthers = {98};
+    KioskRepairs remap = activate;
+    remap.map = true;
 
     const struct {
         const char* name;
@@ -165,21 +195,34 @@ TEST(KioskRepairs, UndoWhatHidesTheWindow)
         bool wantsFullScreen;
         bool carriesFlow;
         KioskRepairs expected;
+        bool shownBefore = false;
     } cases[] = {
         {"in place", shown(), false, true, none},
         {"no window manager", with([](auto& s) { s = KioskWindowState{}; }), true, true, none},
-        {"not mapped yet", with([](auto& s) { s.viewable = s.active = s.above = s.skipsTaskbar = false; }), false, true, none},
+        {"not mapped yet", with([](auto& s) { s.viewable = s.active = s.above = s.skipsTaskbar = false; s.unmapped = true; }), false, true, none},
         {"on another desktop", with([](auto& s) { s.viewable = false; s.onOtherDesktop = true; }), false, true, fromDesktop},
         {"desktop shown", with([](auto& s) { s.viewable = false; s.desktopShown = true; }), false, true, showDesktop},
         {"another window active", with([](auto& s) { s.active = false; }), false, true, activate},
-        {"covered by a window put above", with([](auto& s) { s.covered = true; }), false, true, activate},
+        {"covered by windows put above", with([](auto& s) { s.covered = true; s.othersOver = {98, 99}; }), false, true,
+         lower},
         {"out of full screen", shown(), true, false, fullScreen},
         {"out of the top layer", with([](auto& s) { s.above = false; }), false, false, above},
+        {"full screen, out of the top layer", with([](auto& s) { s.above = false; s.fullScreen = true; }), true, false,
+         none},
         {"backdrop not active", with([](auto& s) { s.active = false; s.fullScreen = true; }), true, false, none},
+        {"put below", with([](auto& s) { s.below = true; }), false, false, notBelow},
+        {"backdrop covered", with([](auto& s) { s.covered = true; s.othersOver = {98}; s.fullScreen = true; }), true,
+         false, raiseBackdrop},
+        {"covered by another program's transient",
+         with([](auto& s) { s.covered = true; s.othersOver = {98, 99}; s.transientsOver = {99}; }), false, true, detach},
+        {"unmapped by another program", with([](auto& s) { s.viewable = s.active = false; s.unmapped = true; }),
+         false, true, remap, true},
+        {"minimised, not unmapped", with([](auto& s) { s.viewable = false; s.unmapped = s.minimised = true; }),
+         false, true, [] { KioskRepairs r; r.unminimise = r.activate = true; return r; }(), true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        EXPECT_EQ(KioskRepairs::needed(c.state, c.wantsFullScreen, c.carriesFlow), c.expected);
+        EXPECT_EQ(KioskRepairs::needed(c.state, c.wantsFullScreen, c.carriesFlow, c.shownBefore), c.expected);
     }
 }
 

@@ -40,7 +40,7 @@ void WindowAppActivator::activate()
         // Qt leaves a minimised window or one on another desktop where it is: the manager is asked.
         const auto window = static_cast<xcb_window_t>(target->winId());
         KioskRepairs repairs =
-            KioskRepairs::needed(m_desktop->state(window, X11Desktop::clientWindows()), false, true);
+            KioskRepairs::needed(m_desktop->state(window, X11Desktop::clientWindows()), false, true, false);
         repairs.activate = true;
         m_desktop->bringBack(window, repairs);
     }

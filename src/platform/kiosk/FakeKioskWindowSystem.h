@@ -13,9 +13,9 @@ class FakeKioskWindowSystem final : public KioskWindowSystem {
 public:
     std::vector<Window> lockedWindows() override { return windows; }
     KioskWindowState state(KioskWindowId window) override { return states[window]; }
-    bool grabKeyboard(KioskWindowId window) override
+    bool grabKeyboard() override
     {
-        grabs.push_back(window);
+        ++grabs;
         if (refusalsLeft > 0) {
             --refusalsLeft;
             return false;
@@ -27,7 +27,7 @@ public:
     std::vector<Window> windows;
     std::map<KioskWindowId, KioskWindowState> states;
     int refusalsLeft = 0;
-    std::vector<KioskWindowId> grabs;
+    int grabs = 0;
     std::vector<std::pair<KioskWindowId, KioskRepairs>> broughtBack;
 };
 

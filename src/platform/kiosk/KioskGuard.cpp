@@ -26,41 +26,66 @@ void KioskGuard::stop()
 void KioskGuard::check()
 {
     const std::vector<KioskWindowSystem::Window> windows = m_windows.lockedWindows();
-    KioskWindowId flow = 0;
-    bool flowViewable = false;
-    for (const KioskWindowSystem::Window& window : windows) {
-        const KioskWindowState state = m_windows.state(window.id);
-        const KioskRepairs repairs = KioskRepairs::needed(state, window.fullScreen, window.carriesFlow);
-        if (repairs.any())
-            m_windows.bringBack(window.id, repairs);
-        if (window.carriesFlow && !flow) {
-            flow = window.id;
-            flowViewable = state.viewable;
-        }
+    std::vector<KioskWindowState> states;
+    states.reserve(windows.size());
+    for (const KioskWindowSystem::Window& window : windows)
+        states.push_back(m_windows.state(window.id));
+
+    std::unordered_set<KioskWindowId> seen;
+    std::unordered_set<KioskWindowId> unmapped;
+    std::unordered_map<KioskWindowId, Asked> asked;
+    // The windows behind first: raised after them, the flow stays in front.
+    for (size_t i = windows.size(); i-- > 0;)
+        repair(windows[i], states[i], asked);
+    for (size_t i = 0; i < windows.size(); ++i) {
+        const KioskWindowId id = windows[i].id;
+        if (states[i].viewable || m_seen.contains(id))
+            seen.insert(id);
+        if (states[i].unmapped)
+            unmapped.insert(id);
+        if (windows[i].carriesFlow && states[i].viewable)
+            m_flowShown = true;
     }
-    if (flow != m_flow) {
-        // Another window carries the flow: the grab follows it, and its refusals count afresh.
-        m_flow = flow;
-        m_holder = 0;
-        m_refusals = 0;
-        m_refusalReported = false;
-    }
-    // The server grants a grab only for a window it shows.
-    if (flow && flowViewable)
-        holdKeyboard(flow);
+    m_seen = std::move(seen);
+    m_unmapped = std::move(unmapped);
+    m_asked = std::move(asked);
+
+    // The server grants a grab only while the window it is made for is shown; the root window
+    // always is, so the grab taken for it outlives every window of the flow.
+    if (m_flowShown)
+        holdKeyboard();
 }
 
-void KioskGuard::holdKeyboard(KioskWindowId window)
+void KioskGuard::repair(const KioskWindowSystem::Window& window, const KioskWindowState& state,
+                        std::unordered_map<KioskWindowId, Asked>& asked)
 {
-    if (m_windows.grabKeyboard(window)) {
+    // Unmapped at two passes in a row: the client itself may have just hidden it (its list of
+    // windows follows a moment later); another program's unmapping lasts.
+    const bool shownBefore = m_seen.contains(window.id) && m_unmapped.contains(window.id);
+    const KioskRepairs repairs = KioskRepairs::needed(state, window.fullScreen, window.carriesFlow, shownBefore);
+    if (!repairs.any())
+        return;
+    const auto previous = m_asked.find(window.id);
+    if (previous != m_asked.end() && previous->second.repairs == repairs
+        && previous->second.passes + 1 < kRepeatAfter) {
+        asked[window.id] = {repairs, previous->second.passes + 1};
+        return;
+    }
+    m_windows.bringBack(window.id, repairs);
+    asked[window.id] = {repairs, 0};
+}
+
+void KioskGuard::holdKeyboard()
+{
+    if (m_windows.grabKeyboard()) {
         if (m_refusalReported)
             m_report(QStringLiteral("kiosk: keyboard grab granted after %1 refusals").arg(m_refusals));
-        m_holder = window;
+        m_holds = true;
         m_refusals = 0;
         m_refusalReported = false;
         return;
     }
-    m_holder = 0;
+    m_holds = false;
     ++m_refusals;
     if (m_refusals >= kRefusalsReported && !m_refusalReported) {
         m_refusalReported = true;

@@ -7,19 +7,25 @@
 #include <QString>
 
 #include <functional>
+#include <unordered_map>
+#include <unordered_set>
 
 namespace velmora::platform {
 
-// Holds the kiosk for the whole run: every 0.05 s it grabs the keyboard for the window that carries
-// the flow (again, since the server drops a grab when its window goes, and the grab moves when
-// another window takes over the flow) and asks the window manager to bring back any locked window
-// that was minimised, moved to another desktop, hidden, taken out of full screen or covered.
+// Holds the kiosk for the whole run. Every 0.05 s it asks the window manager to bring back any
+// locked window that was minimised, moved to another desktop, hidden, unmapped, taken out of full
+// screen or of the top layer, put below or covered; and from the moment the first window of the
+// flow is shown it holds the keyboard for the client (again, since the client's own menus give it
+// back when they close).
 class KioskGuard final : public QObject {
     Q_OBJECT
 public:
     static constexpr Duration kInterval{50};
     // Refusals in a row (2 s) before the lock says once that it cannot hold the keyboard.
     static constexpr int kRefusalsReported = 40;
+    // A request the manager left unanswered is asked again only after this many passes (1 s): a
+    // manager that will not do something is not asked twenty times a second.
+    static constexpr int kRepeatAfter = 20;
 
     using Report = std::function<void(const QString&)>;
 
@@ -31,19 +37,30 @@ public:
     bool running() const { return m_timer.isActive(); }
     // One pass; the timer runs it every interval.
     void check();
-    // The window the keyboard was last grabbed for, while it still carries the flow; 0 otherwise.
-    KioskWindowId keyboardHolder() const { return m_holder; }
+    // Whether the last attempt to hold the keyboard was granted.
+    bool holdsKeyboard() const { return m_holds; }
 
 private:
-    void holdKeyboard(KioskWindowId window);
+    struct Asked {
+        KioskRepairs repairs;
+        int passes = 0;
+    };
+
+    void repair(const KioskWindowSystem::Window& window, const KioskWindowState& state,
+                std::unordered_map<KioskWindowId, Asked>& asked);
+    void holdKeyboard();
 
     KioskWindowSystem& m_windows;
     Report m_report;
     TaskHandle m_timer;
-    KioskWindowId m_flow = 0;
-    KioskWindowId m_holder = 0;
+    bool m_flowShown = false;
+    bool m_holds = false;
     int m_refusals = 0;
     bool m_refusalReported = false;
+    // Windows seen on the screen, and of those the ones found unmapped at the last pass.
+    std::unordered_set<KioskWindowId> m_seen;
+    std::unordered_set<KioskWindowId> m_unmapped;
+    std::unordered_map<KioskWindowId, Asked> m_asked;
 };
 
 }  // namespace velmora::platform

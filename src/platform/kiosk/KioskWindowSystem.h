@@ -12,13 +12,22 @@ using KioskWindowId = quintptr;
 // What the window manager does with one window of the client now.
 struct KioskWindowState {
     bool viewable = false;       // mapped and shown on the screen
+    bool unmapped = false;       // not mapped at all (not merely on a hidden desktop or minimised)
     bool minimised = false;
     bool onOtherDesktop = false;
     bool desktopShown = false;   // the manager's "show desktop" hides every window
     bool fullScreen = false;
     bool above = false;          // in the manager's top layer
+    bool below = false;          // in the manager's bottom layer
     bool skipsTaskbar = false;
     bool covered = false;        // another program's window is shown above it
+    // The windows shown above it that take no focus of the client's (other programs' windows, and
+    // the backdrop when a manager raised it over the window: it then leaves the top layer for a
+    // moment and is put back in it at a later pass, under the window), and of those the ones that
+    // made themselves transients of a window of the client: the manager keeps such a one over it
+    // whatever it is asked, as some managers (xfwm4) keep a window "above" over a full-screen one.
+    std::vector<KioskWindowId> othersOver;
+    std::vector<KioskWindowId> transientsOver;
     bool active = false;         // the manager's active window is this one or a sheet of it
     bool managed = false;        // a window manager runs; without one nothing can hide a window
 };
@@ -28,20 +37,30 @@ struct KioskRepairs {
     bool leaveShownDesktop = false;
     bool toCurrentDesktop = false;
     bool unminimise = false;
+    bool map = false;  // unmapped by another program: shown again
     bool fullScreen = false;
     bool above = false;
+    bool notBelow = false;
     bool skipTaskbar = false;
-    bool activate = false;
+    bool raise = false;     // stacked over the windows of other programs
+    bool activate = false;  // raised and given the focus
+    // Other programs' windows over it: out of the top layer, and no longer transients of the client.
+    std::vector<KioskWindowId> lowerOthers;
+    std::vector<KioskWindowId> detachTransients;
 
     bool any() const
     {
-        return leaveShownDesktop || toCurrentDesktop || unminimise || fullScreen || above || skipTaskbar || activate;
+        return leaveShownDesktop || toCurrentDesktop || unminimise || map || fullScreen || above || notBelow
+               || skipTaskbar || raise || activate || !lowerOthers.empty() || !detachTransients.empty();
     }
     bool operator==(const KioskRepairs&) const = default;
 
-    // What brings the window back: on the current desktop, not minimised, in the top layer, full
-    // screen when it is meant to be, and, for the window that carries the flow, active and in front.
-    static KioskRepairs needed(const KioskWindowState& state, bool wantsFullScreen, bool carriesFlow)
+    // What brings the window back: shown, on the current desktop, not minimised, in the top layer,
+    // full screen when it is meant to be, over the windows of other programs and, for the window
+    // that carries the flow, active. `shownBefore`: the window was seen on the screen, so being
+    // unmapped is another program's doing, not a window that has yet to finish showing.
+    static KioskRepairs needed(const KioskWindowState& state, bool wantsFullScreen, bool carriesFlow,
+                               bool shownBefore)
     {
         KioskRepairs r;
         if (!state.managed)
@@ -49,14 +68,21 @@ struct KioskRepairs {
         r.leaveShownDesktop = state.desktopShown;
         r.toCurrentDesktop = state.onOtherDesktop;
         r.unminimise = state.minimised;
+        r.map = shownBefore && state.unmapped && !state.minimised && !state.desktopShown && !state.onOtherDesktop;
         // A window not yet mapped (nor hidden by the manager) is left to finish showing.
         if (!state.viewable && !r.any())
             return r;
         r.fullScreen = wantsFullScreen && !state.fullScreen;
-        r.above = !state.above;
+        // A full-screen window is already in the manager's own top layer, and some managers (xfwm4)
+        // drop "above" from it: asking again would only raise it over the window of the flow.
+        r.above = !state.above && (!state.fullScreen || r.fullScreen);
+        r.notBelow = state.below;
         r.skipTaskbar = !state.skipsTaskbar;
-        r.activate = carriesFlow && (r.leaveShownDesktop || r.toCurrentDesktop || r.unminimise || !state.viewable
-                                     || state.covered || !state.active);
+        r.lowerOthers = state.othersOver;
+        r.detachTransients = state.transientsOver;
+        const bool hidden = r.leaveShownDesktop || r.toCurrentDesktop || r.unminimise || r.map || !state.viewable;
+        r.activate = carriesFlow && (hidden || state.covered || !state.active);
+        r.raise = !carriesFlow && state.covered;
         return r;
     }
 };
@@ -74,8 +100,10 @@ public:
     // The shown windows of the lock, the one that carries the flow first; empty when none is shown.
     virtual std::vector<Window> lockedWindows() = 0;
     virtual KioskWindowState state(KioskWindowId window) = 0;
-    // True when the keyboard is grabbed for the window (again); false when the server refuses.
-    virtual bool grabKeyboard(KioskWindowId window) = 0;
+    // True when the client holds the keyboard (again); false when the server refuses. The grab is the
+    // client's, not a window's: no window of the flow going away (closed, unmapped by another
+    // program, a window change) lets it go.
+    virtual bool grabKeyboard() = 0;
     virtual void bringBack(KioskWindowId window, const KioskRepairs& repairs) = 0;
 };
 

@@ -45,6 +45,7 @@ constexpr uint32_t kAllDesktops = 0xFFFFFFFF;
 constexpr uint32_t kIconicState = 3;
 // Requests sent as a pager would: window managers follow them without focus-stealing checks.
 constexpr uint32_t kSourcePager = 2;
+constexpr uint32_t kStateRemove = 0;
 constexpr uint32_t kStateAdd = 1;
 
 xcb_get_property_cookie_t property(xcb_connection_t* connection, xcb_window_t window, xcb_atom_t name,
@@ -71,7 +72,8 @@ std::unique_ptr<X11Desktop> X11Desktop::open()
                                  "_NET_WM_STATE_FULLSCREEN", "_NET_WM_STATE_ABOVE", "_NET_WM_STATE_SKIP_TASKBAR",
                                  "_NET_WM_STATE_SKIP_PAGER", "_NET_WM_DESKTOP", "_NET_CURRENT_DESKTOP",
                                  "_NET_SHOWING_DESKTOP", "_NET_CLIENT_LIST_STACKING", "_NET_ACTIVE_WINDOW",
-                                 "_NET_SUPPORTING_WM_CHECK", "_NET_RESTACK_WINDOW"};
+                                 "_NET_SUPPORTING_WM_CHECK", "_NET_RESTACK_WINDOW",
+                                 "_NET_WM_STATE_BELOW"};
     constexpr int kCount = sizeof names / sizeof names[0];
     static_assert(kCount * sizeof(xcb_atom_t) == sizeof(Atoms));
     xcb_intern_atom_cookie_t cookies[kCount];
@@ -132,9 +134,11 @@ KioskWindowState X11Desktop::state(xcb_window_t window, const std::unordered_set
     KioskWindowState s;
     s.managed = check.value_or(XCB_WINDOW_NONE) != XCB_WINDOW_NONE;
     s.viewable = attributes && attributes->map_state == XCB_MAP_STATE_VIEWABLE;
+    s.unmapped = attributes && attributes->map_state == XCB_MAP_STATE_UNMAPPED;
     s.minimised = contains(netState, a.hidden) || wmState == kIconicState;
     s.fullScreen = contains(netState, a.fullScreen);
     s.above = contains(netState, a.above);
+    s.below = contains(netState, a.below);
     s.skipsTaskbar = contains(netState, a.skipTaskbar);
     s.onOtherDesktop = desktop && current && *desktop != kAllDesktops && *desktop != *current;
     s.desktopShown = showing.value_or(0) == 1;
@@ -145,30 +149,45 @@ KioskWindowState X11Desktop::state(xcb_window_t window, const std::unordered_set
     if (self == stacking.end())
         return s;
     struct Above {
+        xcb_window_t window;
         xcb_get_window_attributes_cookie_t attributes;
         xcb_get_property_cookie_t netState;
+        xcb_get_property_cookie_t transientFor;
     };
     std::vector<Above> above;
     for (auto it = self + 1; it != stacking.end(); ++it) {
         if (!ours.contains(*it))
-            above.push_back({xcb_get_window_attributes(c, *it), property(c, *it, a.netWmState, XCB_ATOM_ATOM, 64)});
+            above.push_back({*it, xcb_get_window_attributes(c, *it), property(c, *it, a.netWmState, XCB_ATOM_ATOM, 64),
+                             property(c, *it, a.wmTransientFor, XCB_ATOM_WINDOW, 1)});
     }
     for (const Above& other : above) {
         const auto otherAttributes =
             take<xcb_get_window_attributes_reply_t>(c, xcb_get_window_attributes_reply, other.attributes);
         const std::vector<uint32_t> otherState = values32(takeProperty(c, other.netState));
-        if (otherAttributes && otherAttributes->map_state == XCB_MAP_STATE_VIEWABLE && !contains(otherState, a.hidden))
+        const std::optional<uint32_t> parent = first32(takeProperty(c, other.transientFor));
+        if (otherAttributes && otherAttributes->map_state == XCB_MAP_STATE_VIEWABLE && !contains(otherState, a.hidden)) {
             s.covered = true;
+            s.othersOver.push_back(other.window);
+            if (parent && (*parent == window || ours.contains(*parent)))
+                s.transientsOver.push_back(other.window);
+        }
     }
     return s;
 }
 
-bool X11Desktop::grabKeyboard(xcb_window_t window) const
+bool X11Desktop::grabKeyboard() const
 {
+    // Owner events: a key the focused window of the client would get still goes to it.
     const auto reply = take<xcb_grab_keyboard_reply_t>(
         m_connection, xcb_grab_keyboard_reply,
-        xcb_grab_keyboard(m_connection, 1, window, XCB_CURRENT_TIME, XCB_GRAB_MODE_ASYNC, XCB_GRAB_MODE_ASYNC));
+        xcb_grab_keyboard(m_connection, 1, m_root, XCB_CURRENT_TIME, XCB_GRAB_MODE_ASYNC, XCB_GRAB_MODE_ASYNC));
     return reply && reply->status == XCB_GRAB_STATUS_SUCCESS;
+}
+
+void X11Desktop::ungrabKeyboard() const
+{
+    xcb_ungrab_keyboard(m_connection, XCB_CURRENT_TIME);
+    xcb_flush(m_connection);
 }
 
 void X11Desktop::sendToRoot(xcb_window_t window, xcb_atom_t type, uint32_t d0, uint32_t d1, uint32_t d2,
@@ -198,19 +217,27 @@ void X11Desktop::bringBack(xcb_window_t window, const KioskRepairs& repairs) con
         if (current)
             sendToRoot(window, a.netWmDesktop, *current, kSourcePager);
     }
-    // A minimised window is mapped again, as its own program would restore it.
-    if (repairs.unminimise)
+    // A minimised or withdrawn window is mapped again, as its own program would show it.
+    if (repairs.unminimise || repairs.map)
         xcb_map_window(m_connection, window);
+    // Another program's window over the client's is taken out of the top layer and, if it made itself
+    // a transient of the client's, is its own again, so that the manager stacks the client over it.
+    for (const KioskWindowId other : repairs.detachTransients)
+        xcb_delete_property(m_connection, static_cast<xcb_window_t>(other), a.wmTransientFor);
+    for (const KioskWindowId other : repairs.lowerOthers)
+        sendToRoot(static_cast<xcb_window_t>(other), a.netWmState, kStateRemove, a.above, 0, kSourcePager);
     if (repairs.fullScreen)
         sendToRoot(window, a.netWmState, kStateAdd, a.fullScreen, 0, kSourcePager);
+    if (repairs.notBelow)
+        sendToRoot(window, a.netWmState, kStateRemove, a.below, 0, kSourcePager);
     if (repairs.above)
         sendToRoot(window, a.netWmState, kStateAdd, a.above, 0, kSourcePager);
     if (repairs.skipTaskbar)
         sendToRoot(window, a.netWmState, kStateAdd, a.skipTaskbar, a.skipPager, kSourcePager);
-    if (repairs.activate) {
+    if (repairs.activate)
         sendToRoot(window, a.activeWindow, kSourcePager, XCB_CURRENT_TIME, 0);
+    if (repairs.activate || repairs.raise)
         sendToRoot(window, a.restack, kSourcePager, XCB_WINDOW_NONE, XCB_STACK_MODE_ABOVE);
-    }
     xcb_flush(m_connection);
 }
 

@@ -22,16 +22,18 @@ public:
     // `ours` are the client's windows that count as itself: above the window they do not cover it,
     // active they keep it active.
     KioskWindowState state(xcb_window_t window, const std::unordered_set<xcb_window_t>& ours) const;
-    // Grabs the keyboard for the window; keys still reach whichever window of the client has the
-    // focus, so its fields can be typed in.
-    bool grabKeyboard(xcb_window_t window) const;
+    // Grabs the keyboard for the client, on the root window, which no other program can unmap; keys
+    // still reach whichever window of the client has the focus, so its fields can be typed in.
+    bool grabKeyboard() const;
+    void ungrabKeyboard() const;
     void bringBack(xcb_window_t window, const KioskRepairs& repairs) const;
     // Makes the window a transient of the other before it is mapped (it stacks above it).
     void setTransientFor(xcb_window_t window, xcb_window_t parent) const;
 
     struct Atoms {
         xcb_atom_t wmState, wmTransientFor, netWmState, hidden, fullScreen, above, skipTaskbar, skipPager,
-            netWmDesktop, currentDesktop, showingDesktop, stacking, activeWindow, supportingWmCheck, restack;
+            netWmDesktop, currentDesktop, showingDesktop, stacking, activeWindow, supportingWmCheck, restack,
+            below;
     };
 
 private:

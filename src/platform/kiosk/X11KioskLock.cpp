@@ -5,12 +5,15 @@
 #include "runtime/Scheduler.h"
 
 #include <QEvent>
+#include <QFocusEvent>
 #include <QGuiApplication>
 #include <QMutexLocker>
 #include <QScreen>
 #include <QThread>
 #include <QTimer>
 #include <QWindow>
+
+#include <xcb/xcb.h>
 
 namespace velmora::platform {
 
@@ -27,12 +30,17 @@ X11KioskLock::X11KioskLock() = default;
 
 X11KioskLock::~X11KioskLock()
 {
-    if (m_installed && QGuiApplication::instance())
+    if (m_installed && QGuiApplication::instance()) {
         QGuiApplication::instance()->removeEventFilter(this);
+        QGuiApplication::instance()->removeNativeEventFilter(this);
+    }
     if (m_guardThread) {
         m_guardThread->quit();
         m_guardThread->wait();
     }
+    // The grab is the connection's, which outlives the lock.
+    if (m_keyboardHeld && m_desktop)
+        m_desktop->ungrabKeyboard();
 }
 
 void X11KioskLock::startGuard()
@@ -56,6 +64,7 @@ void X11KioskLock::apply(PresentationOptions options)
     m_options = options;
     if (!m_installed && QGuiApplication::instance()) {
         QGuiApplication::instance()->installEventFilter(this);
+        QGuiApplication::instance()->installNativeEventFilter(this);
         m_installed = true;
     }
     if (!m_desktop)
@@ -79,12 +88,49 @@ bool X11KioskLock::eventFilter(QObject* watched, QEvent* event)
                 lockWindow(window);
             if (event->type() == QEvent::Hide && m_shown.contains(window))
                 Scheduler::shared().post(this, [this] { closeBackdropWhenAlone(); });
-            // Taken again once the window's own visibility has settled.
-            if (m_desktop)
+            if (m_desktop) {
+                // A hidden window leaves the guard's list at once, so that it is not taken for one
+                // another program unmapped; taken again once the window's visibility has settled.
+                if (event->type() == QEvent::Hide)
+                    takeSnapshot();
                 Scheduler::shared().post(this, [this] { takeSnapshot(); });
+            }
+            if (event->type() == QEvent::Hide && window->type() == Qt::Popup)
+                holdKeyboardAfterPopup(true);
         }
     }
+    // The last menu or list closing gives the keyboard back to the server and then hands the focus
+    // back: taken again at once, in the same batch of requests, before the server reads anything
+    // another program sent meanwhile. Its window is hidden right after; by then none may be open.
+    if (event->type() == QEvent::FocusIn && static_cast<QFocusEvent*>(event)->reason() == Qt::PopupFocusReason)
+        holdKeyboardAfterPopup(false);
     return QObject::eventFilter(watched, event);
+}
+
+void X11KioskLock::holdKeyboardAfterPopup(bool unlessAnotherIsOpen)
+{
+    if (!m_keyboardHeld || !m_desktop)
+        return;
+    takeSnapshot();
+    if (unlessAnotherIsOpen) {
+        const QMutexLocker lock(&m_snapshotMutex);
+        if (m_snapshot.popupOpen)
+            return;
+    }
+    m_desktop->grabKeyboard();
+}
+
+bool X11KioskLock::nativeEventFilter(const QByteArray& eventType, void* message, qintptr*)
+{
+    // Taking the keyboard for the client moves the server's focus notice from the focused window to
+    // the root window, though the focus itself stays. Qt would take the notice for the window losing
+    // the focus and make no window of the client active.
+    if (!m_keyboardHeld || eventType != "xcb_generic_event_t")
+        return false;
+    const auto* event = static_cast<const xcb_generic_event_t*>(message);
+    if ((event->response_type & 0x7f) != XCB_FOCUS_OUT)
+        return false;
+    return reinterpret_cast<const xcb_focus_out_event_t*>(event)->mode == XCB_NOTIFY_MODE_GRAB;
 }
 
 bool X11KioskLock::isLockable(const QWindow* window)
@@ -181,7 +227,7 @@ KioskWindowState X11KioskLock::state(KioskWindowId window)
     return m_desktop->state(static_cast<xcb_window_t>(window), ours);
 }
 
-bool X11KioskLock::grabKeyboard(KioskWindowId window)
+bool X11KioskLock::grabKeyboard()
 {
     if (!m_options.has(PresentationOptions::DisableProcessSwitching))
         return true;
@@ -191,7 +237,10 @@ bool X11KioskLock::grabKeyboard(KioskWindowId window)
         if (m_snapshot.popupOpen)
             return true;
     }
-    return m_desktop->grabKeyboard(static_cast<xcb_window_t>(window));
+    const bool granted = m_desktop->grabKeyboard();
+    if (granted)
+        m_keyboardHeld = true;
+    return granted;
 }
 
 void X11KioskLock::bringBack(KioskWindowId window, const KioskRepairs& repairs)

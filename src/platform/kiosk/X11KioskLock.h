@@ -4,11 +4,13 @@
 #include "platform/kiosk/KioskLock.h"
 #include "platform/kiosk/KioskWindowSystem.h"
 
+#include <QAbstractNativeEventFilter>
 #include <QList>
 #include <QMutex>
 #include <QObject>
 #include <QPointer>
 
+#include <atomic>
 #include <memory>
 #include <unordered_set>
 
@@ -22,11 +24,16 @@ class X11Desktop;
 
 // The kiosk on X11, for every window of the client as it is shown: on top, full screen (a window
 // of one fixed size over a full-screen backdrop instead), out of the taskbar, and the keyboard held
-// by the window that carries the flow. A guard keeps all of it for the run, whatever the window
-// manager is asked by other programs. The guard runs on a thread of its own, so a busy GUI thread
-// (the exam page's web engine) does not hold it back; it sees the windows through a snapshot the
-// GUI thread keeps. Elsewhere (Wayland) only full screen and stay on top are asked.
-class X11KioskLock final : public QObject, public KioskLock, private KioskWindowSystem {
+// by the client from its first window on. A guard keeps all of it for the run, whatever the window
+// manager is asked or the windows are done to by other programs. The guard runs on a thread of its
+// own, so a busy GUI thread (the exam page's web engine) does not hold it back; it sees the windows
+// through a snapshot the GUI thread keeps. The keyboard is held for the client, not a window, so it
+// stays held across window changes and the client's own menus. Elsewhere (Wayland) only full
+// screen and stay on top are asked.
+class X11KioskLock final : public QObject,
+                           public KioskLock,
+                           private KioskWindowSystem,
+                           private QAbstractNativeEventFilter {
     Q_OBJECT
 public:
     X11KioskLock();
@@ -37,11 +44,12 @@ public:
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
+    bool nativeEventFilter(const QByteArray& eventType, void* message, qintptr* result) override;
 
 private:
     std::vector<Window> lockedWindows() override;
     KioskWindowState state(KioskWindowId window) override;
-    bool grabKeyboard(KioskWindowId window) override;
+    bool grabKeyboard() override;
     void bringBack(KioskWindowId window, const KioskRepairs& repairs) override;
 
     static bool isLockable(const QWindow* window);
@@ -53,9 +61,12 @@ private:
     // The backdrop goes with the last window it stands behind, so the client can still quit when
     // its last window closes.
     void closeBackdropWhenAlone();
+    void holdKeyboardAfterPopup(bool unlessAnotherIsOpen);
 
     PresentationOptions m_options;
     bool m_installed = false;
+    // Set once the guard holds the keyboard; read on the GUI thread.
+    std::atomic<bool> m_keyboardHeld = false;
     std::unique_ptr<X11Desktop> m_desktop;
     std::unique_ptr<KioskBackdrop> m_backdrop;
     std::unique_ptr<QThread> m_guardThread;
