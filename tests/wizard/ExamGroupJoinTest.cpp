@@ -38,8 +38,13 @@ public:
     void openExamWindow(std::shared_ptr<ExamBaseModel> exam, std::shared_ptr<ExamBasePapersModel> paper,
                         std::shared_ptr<TRTCModel> room, std::function<void()> shown) override
     {
-        m_launcher.openExamWindow(std::move(exam), std::move(paper), std::move(room), std::move(shown));
-        m_holdMainThread();
+        // Held as the window comes on screen, the moment the web engine's start used to hold it.
+        m_launcher.openExamWindow(std::move(exam), std::move(paper), std::move(room),
+                                  [this, shown = std::move(shown)] {
+                                      m_holdMainThread();
+                                      if (shown)
+                                          shown();
+                                  });
     }
     InterviewMainWindowController* window() const { return m_launcher.window(); }
 
@@ -88,16 +93,17 @@ protected:
     // anything from the network.
     void holdMainThread()
     {
+        ++holds;
         time.scheduler.hold(kHeld);
         time.scheduler.runDue();
     }
 
-    // Waits on the network while letting what falls due on virtual time run, as a free loop would.
+    // Waits on the network while virtual time moves on and what falls due runs, as a free loop would.
     bool waitRunning(const std::function<bool()>& condition, std::chrono::milliseconds deadline = 10s)
     {
         return waitUntil(
             [&] {
-                time.scheduler.runDue();
+                time.scheduler.advance(10ms);
                 return condition();
             },
             deadline);
@@ -127,6 +133,7 @@ protected:
     AppDelegate delegate{{kiosk, activator, relauncher, panes}};
     std::unique_ptr<HeldExamWindow> examWindow;
     std::unique_ptr<FirstCheckWindowController> deviceCheck;
+    int holds = 0;
 
 private:
     ObserverToken m_heldAfterJoin;
@@ -163,6 +170,7 @@ TEST_P(ExamGroupJoinTest, TheJoinGroupReachesTheChannelHoweverLongTheMainThreadW
         << "connections: " << channel.connectionCount();
     settleNetwork();
     time.scheduler.runDue();
+    EXPECT_EQ(holds, 2) << "held after the join and as the exam window showed";
 
     EXPECT_EQ(channel.connectionCount(), 1) << "the first connection was not given up";
     const QStringList frames = channel.frames(0);
