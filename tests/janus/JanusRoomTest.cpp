@@ -348,8 +348,12 @@ protected:
     // The exam room on the Janus engine, in the room with credentials the gateway would give.
     void enterExamRoom(const QString& speaker = QStringLiteral("fakesink sync=false"), const QUrl& server = {})
     {
-        room = std::make_unique<RoomController>(examContext(),
-                                                [this, speaker, server] { return engine(kBlackCamera, speaker, server); });
+        room = std::make_unique<RoomController>(examContext(), [this, speaker, server] {
+            auto made = engine(kBlackCamera, speaker, server);
+            // Heard here before the room hears it: once a departure is counted, the room has acted on it.
+            QObject::connect(made.get(), &platform::RtcEngine::remoteUserLeft, [this](const QString& u) { usersLeft << u; });
+            return made;
+        });
         room->initTrtc();
         answerCredentials(*room);
     }
@@ -410,6 +414,7 @@ protected:
     SurfaceVideoView* preview() const { return videoRoom->sideView()->myVideoView(); }
 
     QList<QPair<int, QString>> roomErrors;  // what the exam room's engine reported
+    QStringList usersLeft;                  // who the exam room's engine saw leave, in order
     platform::FakeDeviceManager fakeDevices;
     std::unique_ptr<platform::LinuxDeviceManager> standInDevices;
     InlineExecutor executor;
@@ -528,11 +533,18 @@ TEST_F(JanusExamRoomTest, EndedLinksLeaveNoHandleOnTheMediaServer)
             }
             ASSERT_TRUE(waitUntil([&] { return room->viewState().linkPanelOpen && linkFrames > framesBefore + 2; }, 30s))
                 << "no picture of the invigilator";
+            const qsizetype seenLeaving = usersLeft.count(kInvigilator);
             if (c.end == End::InvigilatorLeaves)
                 invigilator.reset();
             else
                 NotificationCenter::defaultCenter().post(QStringLiteral("user_hang_up"));
             ASSERT_TRUE(waitUntil([&] { return !room->viewState().linkPanelOpen; }, 20s));
+            // The panel closes as the feed stops; the invigilator's leaving comes after. Only once the
+            // examinee has seen them go do they come back: a leaving heard after the next request
+            // would end that link as well, as it should.
+            if (c.end == End::InvigilatorLeaves)
+                ASSERT_TRUE(waitUntil([&] { return usersLeft.count(kInvigilator) > seenLeaving; }, 20s))
+                    << "the examinee did not see the invigilator leave";
         }
 
         // What the gateway holds settles within moments of the last link's end.
