@@ -82,6 +82,12 @@ void JanusRelay::release()
         m_upstream.sendTextMessage(text);
 }
 
+void JanusRelay::releaseFirst()
+{
+    if (!m_held.isEmpty())
+        m_upstream.sendTextMessage(m_held.takeFirst());
+}
+
 void JanusRelay::sendOnSession(QJsonObject request)
 {
     request.insert(QStringLiteral("transaction"), kOwnPrefix + QString::number(++m_own));

@@ -33,6 +33,8 @@ public:
     }
     bool holding() const { return !m_held.isEmpty(); }
     void release();
+    // Only the first held message goes on; any others stay held, and the client's later ones behind them.
+    void releaseFirst();
 
     // A request of the relay's own on the client's session.
     void sendOnSession(QJsonObject request);

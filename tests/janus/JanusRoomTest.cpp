@@ -221,8 +221,10 @@ TEST_F(JanusRoomTest, ARefusedSubscriptionLeavesPublishingRunning)
         const char* held;
         // what happens at the gateway meanwhile,
         std::function<void(JanusRelay&, std::unique_ptr<platform::JanusRtcEngine>& invigilator, qint64 handle)> meanwhile;
-        // and the gateway's message to the examinee that shows it has happened.
+        // and the gateway's message to the examinee that shows it has happened;
         std::function<bool(const QJsonObject&)> done;
+        // whether the examinee lets the handle go itself meanwhile.
+        bool examineeDetaches;
     } cases[] = {
         {"the feed has just left", "join",
          [](JanusRelay&, std::unique_ptr<platform::JanusRtcEngine>& invigilator, qint64) { invigilator.reset(); },
@@ -230,7 +232,8 @@ TEST_F(JanusRoomTest, ARefusedSubscriptionLeavesPublishingRunning)
              const QJsonObject data = m.value(QStringLiteral("plugindata")).toObject().value(QStringLiteral("data")).toObject();
              return data.value(QStringLiteral("leaving")).toVariant().toString() == kInvigilator ||
                     data.value(QStringLiteral("unpublished")).toVariant().toString() == kInvigilator;
-         }},
+         },
+         true},
         {"the handle is gone", "start",
          [](JanusRelay& relay, std::unique_ptr<platform::JanusRtcEngine>&, qint64 handle) {
              relay.sendOnSession({{QStringLiteral("janus"), QStringLiteral("detach")}, {QStringLiteral("handle_id"), handle}});
@@ -238,7 +241,8 @@ TEST_F(JanusRoomTest, ARefusedSubscriptionLeavesPublishingRunning)
          [](const QJsonObject& m) {
              return m.value(QStringLiteral("janus")).toString() == QStringLiteral("success") &&
                     m.value(QStringLiteral("transaction")).toString().startsWith(QStringLiteral("relay-"));
-         }},
+         },
+         false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -281,8 +285,19 @@ TEST_F(JanusRoomTest, ARefusedSubscriptionLeavesPublishingRunning)
             const QList<QJsonObject>& seen = relay.fromGateway();
             return std::any_of(seen.begin() + seenBefore, seen.end(), c.done);
         }, 20s));
+        // The examinee's detach waits behind the held request until that is answered: sent together,
+        // the gateway may carry out the detach first and then drop the request without an answer.
+        if (c.examineeDetaches) {
+            ASSERT_TRUE(waitUntil([&] {
+                const QList<QJsonObject>& sent = relay.fromClient();
+                return std::any_of(sent.begin(), sent.end(), [handle](const QJsonObject& m) {
+                    return m.value(QStringLiteral("janus")).toString() == QStringLiteral("detach") &&
+                           m.value(QStringLiteral("handle_id")).toInteger() == handle;
+                });
+            }, 20s)) << "the examinee kept the handle of a feed that left";
+        }
         const qsizetype beforeAnswer = relay.fromGateway().size();
-        relay.release();
+        relay.releaseFirst();
         ASSERT_TRUE(waitUntil([&] {
             const QList<QJsonObject>& seen = relay.fromGateway();
             return std::any_of(seen.begin() + beforeAnswer, seen.end(), [](const QJsonObject& m) {
@@ -296,6 +311,7 @@ TEST_F(JanusRoomTest, ARefusedSubscriptionLeavesPublishingRunning)
                 answered << QString::fromUtf8(QJsonDocument(relay.fromGateway()[i]).toJson(QJsonDocument::Compact));
             return answered.join(QLatin1Char('\n')).toStdString();
         }();
+        relay.release();
 
         const int before = watched.frames;
         EXPECT_TRUE(waitUntil([&] { return watched.frames >= before + 15; }, 10s))
