@@ -248,4 +248,49 @@ void X11Desktop::setTransientFor(xcb_window_t window, xcb_window_t parent) const
     xcb_flush(m_connection);
 }
 
+namespace {
+
+// The pixel of a true-colour visual: each channel scaled into its mask.
+uint32_t channel(uint32_t value, uint32_t mask)
+{
+    if (!mask)
+        return 0;
+    int shift = 0;
+    while (!(mask & (1u << shift)))
+        ++shift;
+    const uint32_t top = mask >> shift;
+    return ((value * top + 127) / 255) << shift;
+}
+
+const xcb_visualtype_t* visualType(const xcb_setup_t* setup, xcb_visualid_t id)
+{
+    for (auto screen = xcb_setup_roots_iterator(setup); screen.rem; xcb_screen_next(&screen)) {
+        for (auto depth = xcb_screen_allowed_depths_iterator(screen.data); depth.rem; xcb_depth_next(&depth)) {
+            for (auto visual = xcb_depth_visuals_iterator(depth.data); visual.rem; xcb_visualtype_next(&visual)) {
+                if (visual.data->visual_id == id)
+                    return visual.data;
+            }
+        }
+    }
+    return nullptr;
+}
+
+}  // namespace
+
+void X11Desktop::setBackground(xcb_window_t window, QRgb colour) const
+{
+    const auto attributes = take<xcb_get_window_attributes_reply_t>(
+        m_connection, xcb_get_window_attributes_reply, xcb_get_window_attributes(m_connection, window));
+    const xcb_visualtype_t* visual =
+        attributes ? visualType(xcb_get_setup(m_connection), attributes->visual) : nullptr;
+    if (!visual || visual->_class != XCB_VISUAL_CLASS_TRUE_COLOR)
+        return;
+    const uint32_t pixel = channel(static_cast<uint32_t>(qRed(colour)), visual->red_mask)
+                           | channel(static_cast<uint32_t>(qGreen(colour)), visual->green_mask)
+                           | channel(static_cast<uint32_t>(qBlue(colour)), visual->blue_mask);
+    xcb_change_window_attributes(m_connection, window, XCB_CW_BACK_PIXEL, &pixel);
+    xcb_clear_area(m_connection, 0, window, 0, 0, 0, 0);
+    xcb_flush(m_connection);
+}
+
 }  // namespace velmora::platform

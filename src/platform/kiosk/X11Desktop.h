@@ -2,6 +2,7 @@
 
 #include "platform/kiosk/KioskWindowSystem.h"
 
+#include <QRgb>
 #include <xcb/xcb.h>
 
 #include <memory>
@@ -29,6 +30,9 @@ public:
     void bringBack(xcb_window_t window, const KioskRepairs& repairs) const;
     // Makes the window a transient of the other before it is mapped (it stacks above it).
     void setTransientFor(xcb_window_t window, xcb_window_t parent) const;
+    // The X server fills the window with the colour on every exposure, so the client never paints
+    // or sends an image of it.
+    void setBackground(xcb_window_t window, QRgb colour) const;
 
     struct Atoms {
         xcb_atom_t wmState, wmTransientFor, netWmState, hidden, fullScreen, above, skipTaskbar, skipPager,

@@ -162,8 +162,11 @@ void X11KioskLock::lockWindow(QWindow* window)
         window->setWindowState(Qt::WindowFullScreen);
     if (!m_desktop || !(m_options.has(PresentationOptions::HideDock) || m_options.has(PresentationOptions::HideMenuBar)))
         return;
-    if (!m_backdrop)
+    if (!m_backdrop) {
         m_backdrop = std::make_unique<KioskBackdrop>();
+        m_backdrop->create();
+        m_desktop->setBackground(static_cast<xcb_window_t>(m_backdrop->winId()), KioskBackdrop::colour);
+    }
     if (!m_backdrop->isVisible()) {
         // Sized to the screen first: without a window manager full screen alone leaves the size.
         if (QScreen* screen = window->screen()) {
