@@ -406,8 +406,9 @@ protected:
                                {QStringLiteral("secondId"), kPhone}};
         gateway.answer(kCredentials,
                        QJsonDocument(QJsonObject{{QStringLiteral("code"), 200}, {QStringLiteral("data"), data}}).toJson());
-        if (publishing)
+        if (publishing) {
             ASSERT_TRUE(waitUntil([&] { return !entering.newestFrame().isNull(); }, 20s)) << "publishing did not start";
+        }
     }
     // The captures of the exam page, on a face detector that is told what it sees.
     std::unique_ptr<ExamProctoring> captures(const std::shared_ptr<FakeFaceDetector>& detector)
@@ -558,9 +559,10 @@ TEST_F(JanusExamRoomTest, EndedLinksLeaveNoHandleOnTheMediaServer)
             // The panel closes as the feed stops; the invigilator's leaving comes after. Only once the
             // examinee has seen them go do they come back: a leaving heard after the next request
             // would end that link as well, as it should.
-            if (c.end == End::InvigilatorLeaves)
+            if (c.end == End::InvigilatorLeaves) {
                 ASSERT_TRUE(waitUntil([&] { return usersLeft.count(kInvigilator) > seenLeaving; }, 20s))
                     << "the examinee did not see the invigilator leave";
+            }
         }
 
         // What the gateway holds settles within moments of the last link's end.
@@ -694,9 +696,10 @@ TEST_F(JanusExamRoomTest, WithoutPublishingTheCameraItselfFeedsPreviewAndCapture
         answerCredentials(videoRoom->controller(), c.token, false);
         if (HasFatalFailure())
             return;
-        if (c.refuseOffer)
+        if (c.refuseOffer) {
             ASSERT_TRUE(waitUntil([&] { return std::any_of(relay.fromClient().begin(), relay.fromClient().end(), configure); }, 20s))
                 << "no offer was made";
+        }
 
         for (int i = 0; i < 2; ++i) {
             const QImage picture = nextSuspectPicture(*proctoring);
