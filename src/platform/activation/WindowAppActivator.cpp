@@ -58,8 +58,12 @@ bool WindowAppActivator::isInFront() const
         return true;
     if (m_desktop && target->handle()) {
         // The stacking order too: a window put above ours without taking the focus hides it as well.
-        const KioskWindowState state =
-            m_desktop->state(static_cast<xcb_window_t>(target->winId()), X11Desktop::clientWindows());
+        // A sheet must have the focus itself: with the window under it active, a key such as Escape
+        // would not reach it.
+        const auto window = static_cast<xcb_window_t>(target->winId());
+        const KioskWindowState state = m_desktop->state(
+            window, target == QGuiApplication::modalWindow() ? std::unordered_set<xcb_window_t>{window}
+                                                             : X11Desktop::clientWindows());
         if (state.managed)
             return state.viewable && !state.minimised && !state.onOtherDesktop && !state.desktopShown
                    && !state.covered && state.active;
