@@ -36,6 +36,10 @@ void WindowAppActivator::activate()
     QWindow* target = frontWindow();
     if (!target)
         return;
+    // Raise the main window under a sheet too, so the sheet is not left floating alone; first, since
+    // a manager may give the focus to a window it raises (icewm), and the sheet is to have it.
+    if (QWindow* parent = target->transientParent())
+        parent->raise();
     if (m_desktop && target->handle()) {
         // Qt leaves a minimised window or one on another desktop where it is: the manager is asked.
         const auto window = static_cast<xcb_window_t>(target->winId());
@@ -44,9 +48,6 @@ void WindowAppActivator::activate()
         repairs.activate = true;
         m_desktop->bringBack(window, repairs);
     }
-    // Raise the main window under a sheet too, so the sheet is not left floating alone.
-    if (QWindow* parent = target->transientParent())
-        parent->raise();
     target->raise();
     target->requestActivate();
 }

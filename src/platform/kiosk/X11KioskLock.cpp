@@ -91,8 +91,10 @@ bool X11KioskLock::eventFilter(QObject* watched, QEvent* event)
                 Scheduler::shared().post(this, [this] { closeBackdropWhenAlone(); });
             if (m_desktop) {
                 // A hidden window leaves the guard's list at once, so that it is not taken for one
-                // another program unmapped; taken again once the window's visibility has settled.
-                if (event->type() == QEvent::Hide)
+                // another program unmapped; a shown sheet joins the client's windows before it is
+                // mapped, so that it is not taken for another program's window over the flow and
+                // the focus taken from it. Taken again once the window's visibility has settled.
+                if (event->type() == QEvent::Hide || window->modality() != Qt::NonModal)
                     takeSnapshot();
                 Scheduler::shared().post(this, [this] { takeSnapshot(); });
             }
