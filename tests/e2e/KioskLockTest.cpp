@@ -258,6 +258,12 @@ public:
         const QMutexLocker lock(&m_mutex);
         return m_hidden;
     }
+    // How long the window was hidden in all, up to the last look.
+    qint64 hiddenFor() const
+    {
+        const QMutexLocker lock(&m_mutex);
+        return m_hiddenFor;
+    }
 
 private:
     void run()
@@ -321,6 +327,7 @@ private:
                 if (!problem.isEmpty()) {
                     const QMutexLocker lock(&m_mutex);
                     m_hidden << QStringLiteral("%1 at %2 ms for %3 ms").arg(problem).arg(since).arg(elapsed - since);
+                    m_hiddenFor += elapsed - since;
                 }
                 problem = now;
                 since = elapsed;
@@ -330,6 +337,7 @@ private:
         if (!problem.isEmpty()) {
             const QMutexLocker lock(&m_mutex);
             m_hidden << QStringLiteral("%1 at %2 ms, still").arg(problem).arg(since);
+            m_hiddenFor += clock.elapsed() - since;
         }
         xcb_disconnect(connection);
     }
@@ -338,6 +346,7 @@ private:
     std::atomic<bool> m_stop = false;
     mutable QMutex m_mutex;
     QStringList m_hidden;
+    qint64 m_hiddenFor = 0;
     std::thread m_thread;  // last: it starts once the rest is set up
 };
 
@@ -626,7 +635,9 @@ protected:
         waitUntil([] { return false; }, 200ms);
         EXPECT_EQ(other.value(other.root(), "_NET_CURRENT_DESKTOP"), 0u) << "the desktop-switch key reached the manager";
 
-        ASSERT_NO_FATAL_FAILURE(expectMouseLeavesItInFront(window, fullScreen, stage));
+        // Near a corner of the window, away from its fields and lists.
+        const QPoint inside = widget->geometry().topLeft() + QPoint(12, 12);
+        ASSERT_NO_FATAL_FAILURE(expectMouseLeavesItInFront(window, inside, fullScreen, stage));
 
         const QString id = QString::number(window);
         const auto behindWindow = backdrop();
@@ -664,37 +675,53 @@ protected:
         expectNoGrant();
     }
 
-    // The examinee's own mouse on what surrounds the window: the manager raises a window clicked,
-    // yet the window of the flow is never hidden, not even for a moment.
-    void expectMouseLeavesItInFront(xcb_window_t window, bool fullScreen, const QString& stage)
+    // The examinee's own mouse. Clicks on what surrounds the window: the manager raises a window
+    // clicked, yet the window of the flow is never hidden, not even for a moment. The manager's own
+    // Alt bindings over the window (openbox: Alt+wheel switches the desktop, Alt+middle-click
+    // lowers the window), which no client can take from it short of holding the pointer (the
+    // README names them): how long they hide the window is printed, and the lock brings it back.
+    void expectMouseLeavesItInFront(xcb_window_t window, QPoint inside, bool fullScreen, const QString& stage)
     {
-        if (fullScreen)
-            return;
-        const std::optional<xcb_window_t> behind = backdrop();
-        ASSERT_TRUE(behind.has_value());
+        const std::optional<xcb_window_t> behind = fullScreen ? std::nullopt : backdrop();
+        ASSERT_TRUE(fullScreen || behind.has_value());
         const QString corner = QStringLiteral("20");
+        const QString x = QString::number(inside.x());
+        const QString y = QString::number(inside.y());
         const struct {
             const char* name;
             QStringList xdotool;
+            bool onBackdrop;  // held off by the lock, not only undone
         } cases[] = {
-            {"left click on the backdrop", {"mousemove", corner, corner, "click", "1"}},
-            {"double click on the backdrop", {"mousemove", corner, corner, "click", "--repeat", "2", "1"}},
-            {"middle and right click on the backdrop", {"mousemove", corner, corner, "click", "2", "click", "3"}},
+            {"left click on the backdrop", {"mousemove", corner, corner, "click", "1"}, true},
+            {"double click on the backdrop", {"mousemove", corner, corner, "click", "--repeat", "2", "1"}, true},
+            {"middle and right click on the backdrop", {"mousemove", corner, corner, "click", "2", "click", "3"}, true},
+            {"alt+wheel over the window", {"mousemove", x, y, "keydown", "alt", "click", "5", "keyup", "alt"}, false},
+            {"alt+middle click over the window", {"mousemove", x, y, "keydown", "alt", "click", "2", "keyup", "alt"}, false},
         };
         for (const auto& c : cases) {
+            if (c.onBackdrop && fullScreen)
+                continue;
             SCOPED_TRACE(c.name);
             prober.step(QStringLiteral("%1, %2").arg(stage, QLatin1String(c.name)));
             QStringList hidden;
+            qint64 hiddenFor = 0;
             {
-                const FlowWatcher watcher({window, *behind, otherWindow});
+                const FlowWatcher watcher({window, behind.value_or(XCB_WINDOW_NONE), otherWindow});
                 runTool(QStringLiteral("xdotool"), c.xdotool);
                 // What the manager does with the click, and the lock with that, is over by then.
                 waitUntil([] { return false; }, 1s);
                 hidden = watcher.hidden();
+                hiddenFor = watcher.hiddenFor();
             }
-            EXPECT_TRUE(hidden.isEmpty()) << "hidden: " << hidden.join(QStringLiteral("; ")).toStdString();
-            if (!hidden.isEmpty())
-                saveScreen(QStringLiteral("kiosk_%1_%2_mouse").arg(wm(), stage));
+            measured << QStringLiteral("kiosk mouse, %1, %2, %3: hidden for %4 ms (%5)")
+                            .arg(wm(), stage, QLatin1String(c.name))
+                            .arg(hiddenFor)
+                            .arg(hidden.join(QStringLiteral("; ")));
+            if (c.onBackdrop) {
+                EXPECT_TRUE(hidden.isEmpty()) << "hidden: " << hidden.join(QStringLiteral("; ")).toStdString();
+                if (!hidden.isEmpty())
+                    saveScreen(QStringLiteral("kiosk_%1_%2_mouse").arg(wm(), stage));
+            }
             EXPECT_TRUE(waitUntil([&] { return notInFront(window, fullScreen).isEmpty(); }, kRestoreBound))
                 << notInFront(window, fullScreen).toStdString();
         }
@@ -814,6 +841,17 @@ protected:
                                  << hex(sheet).toStdString();
             // Qt makes the sheet active once the server's focus news reaches it; keys wait for that.
             EXPECT_TRUE(waitUntil([&] { return exam.exitSheet()->dialog()->isActiveWindow(); }, kRestoreBound));
+            // And it keeps the focus: nothing of the lock takes it back to the window under it.
+            QStringList focusedElsewhere;
+            waitUntil(
+                [&] {
+                    if (const xcb_window_t focus = other.inputFocus(); focus != sheet)
+                        focusedElsewhere << hex(focus);
+                    return false;
+                },
+                500ms);
+            EXPECT_TRUE(focusedElsewhere.isEmpty())
+                << "the focus left the sheet for " << focusedElsewhere.join(QStringLiteral(", ")).toStdString();
             runTool(QStringLiteral("xdotool"), {QStringLiteral("key"), QStringLiteral("Escape")});
             ASSERT_TRUE(waitUntil([&] { return !exam.exitSheet(); }, kRestoreBound)) << "Escape left the sheet up";
             const auto examWindowId = static_cast<xcb_window_t>(exam.window()->window()->windowHandle()->winId());
