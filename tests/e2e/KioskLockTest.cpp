@@ -138,6 +138,15 @@ public:
         return shown;
     }
 
+    // The window the server sends the keys to when no grab redirects them.
+    xcb_window_t inputFocus() const
+    {
+        auto* reply = xcb_get_input_focus_reply(m_connection, xcb_get_input_focus(m_connection), nullptr);
+        const xcb_window_t focus = reply ? reply->focus : xcb_window_t{XCB_WINDOW_NONE};
+        std::free(reply);
+        return focus;
+    }
+
 private:
     xcb_connection_t* m_connection;
     xcb_window_t m_root = XCB_WINDOW_NONE;
@@ -218,6 +227,126 @@ private:
     bool m_armed = false;
     QString m_step;
     QStringList m_grants;
+    std::thread m_thread;  // last: it starts once the rest is set up
+};
+
+// Watches, on a thread and an X connection of its own, a window of the flow while the examinee
+// works the mouse: every few milliseconds it reads what the window manager shows, and notes each
+// moment the window is hidden (not shown, under the backdrop or another program's window, on
+// another desktop) with how long it lasted. The lock puts a hidden window back within a fraction
+// of a second; a moment is still a moment the desktop could be reached.
+class FlowWatcher {
+public:
+    struct Watched {
+        xcb_window_t window = XCB_WINDOW_NONE;
+        xcb_window_t backdrop = XCB_WINDOW_NONE;  // none at a full-screen window
+        xcb_window_t other = XCB_WINDOW_NONE;     // another program's window
+    };
+
+    explicit FlowWatcher(const Watched& watched) : m_watched(watched), m_thread([this] { run(); }) {}
+    ~FlowWatcher()
+    {
+        m_stop = true;
+        m_thread.join();
+    }
+    FlowWatcher(const FlowWatcher&) = delete;
+    FlowWatcher& operator=(const FlowWatcher&) = delete;
+
+    // The moments seen so far, each with what hid the window and for how long.
+    QStringList hidden() const
+    {
+        const QMutexLocker lock(&m_mutex);
+        return m_hidden;
+    }
+    // How long the window was hidden in all, up to the last look.
+    qint64 hiddenFor() const
+    {
+        const QMutexLocker lock(&m_mutex);
+        return m_hiddenFor;
+    }
+
+private:
+    void run()
+    {
+        xcb_connection_t* connection = xcb_connect(nullptr, nullptr);
+        if (xcb_connection_has_error(connection)) {
+            xcb_disconnect(connection);
+            return;
+        }
+        const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(connection)).data->root;
+        const auto atom = [&](const char* name) {
+            auto* reply = xcb_intern_atom_reply(
+                connection, xcb_intern_atom(connection, 0, static_cast<uint16_t>(std::strlen(name)), name), nullptr);
+            const xcb_atom_t found = reply ? reply->atom : xcb_atom_t{XCB_ATOM_NONE};
+            std::free(reply);
+            return found;
+        };
+        const xcb_atom_t stackingAtom = atom("_NET_CLIENT_LIST_STACKING");
+        const xcb_atom_t currentAtom = atom("_NET_CURRENT_DESKTOP");
+        const auto values = [&](xcb_get_property_cookie_t cookie) {
+            auto* reply = xcb_get_property_reply(connection, cookie, nullptr);
+            std::vector<uint32_t> result;
+            if (reply && reply->format == 32) {
+                const auto* data = static_cast<const uint32_t*>(xcb_get_property_value(reply));
+                result.assign(data, data + xcb_get_property_value_length(reply) / 4);
+            }
+            std::free(reply);
+            return result;
+        };
+        const auto viewable = [&](xcb_get_window_attributes_cookie_t cookie) {
+            auto* reply = xcb_get_window_attributes_reply(connection, cookie, nullptr);
+            const bool shown = reply && reply->map_state == XCB_MAP_STATE_VIEWABLE;
+            std::free(reply);
+            return shown;
+        };
+        QElapsedTimer clock;
+        clock.start();
+        QString problem;
+        qint64 since = 0;
+        while (!m_stop) {
+            const auto stackingCookie = xcb_get_property(connection, 0, root, stackingAtom, XCB_ATOM_WINDOW, 0, 4096);
+            const auto currentCookie = xcb_get_property(connection, 0, root, currentAtom, XCB_ATOM_CARDINAL, 0, 1);
+            const auto windowCookie = xcb_get_window_attributes(connection, m_watched.window);
+            const auto otherCookie = xcb_get_window_attributes(connection, m_watched.other);
+            const std::vector<uint32_t> stacking = values(stackingCookie);
+            const std::vector<uint32_t> current = values(currentCookie);
+            const bool shown = viewable(windowCookie);
+            const bool otherShown = viewable(otherCookie);
+            const auto at = [&](xcb_window_t window) { return std::find(stacking.begin(), stacking.end(), window); };
+            QString now;
+            if (!shown)
+                now = QStringLiteral("not shown");
+            else if (!current.empty() && current.front() != 0)
+                now = QStringLiteral("on another desktop");
+            else if (m_watched.backdrop != XCB_WINDOW_NONE && at(m_watched.window) < at(m_watched.backdrop))
+                now = QStringLiteral("under the backdrop");
+            else if (otherShown && at(m_watched.window) < at(m_watched.other) && at(m_watched.other) != stacking.end())
+                now = QStringLiteral("under another program's window");
+            if (now != problem) {
+                const qint64 elapsed = clock.elapsed();
+                if (!problem.isEmpty()) {
+                    const QMutexLocker lock(&m_mutex);
+                    m_hidden << QStringLiteral("%1 at %2 ms for %3 ms").arg(problem).arg(since).arg(elapsed - since);
+                    m_hiddenFor += elapsed - since;
+                }
+                problem = now;
+                since = elapsed;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        }
+        if (!problem.isEmpty()) {
+            const QMutexLocker lock(&m_mutex);
+            m_hidden << QStringLiteral("%1 at %2 ms, still").arg(problem).arg(since);
+            m_hiddenFor += clock.elapsed() - since;
+        }
+        xcb_disconnect(connection);
+    }
+
+    const Watched m_watched;
+    std::atomic<bool> m_stop = false;
+    mutable QMutex m_mutex;
+    QStringList m_hidden;
+    qint64 m_hiddenFor = 0;
     std::thread m_thread;  // last: it starts once the rest is set up
 };
 
@@ -426,6 +555,9 @@ protected:
         const auto active = other.value(other.root(), "_NET_ACTIVE_WINDOW");
         if (!active || !ours.contains(*active))
             return QStringLiteral("window %1 is active").arg(hex(active.value_or(0)));
+        // Active as the manager says, and focused as the server sends the keys.
+        if (const xcb_window_t focus = other.inputFocus(); !ours.contains(focus))
+            return QStringLiteral("window %1 has the focus").arg(hex(focus));
         // Behind a window of one size, the backdrop covers the rest of the screen, under no window
         // of another program.
         const auto behind = fullScreen ? std::nullopt : backdrop();
@@ -447,7 +579,8 @@ protected:
         if (behind) {
             if (!other.viewable(*behind) || !other.has(*behind, "_NET_WM_STATE", "_NET_WM_STATE_FULLSCREEN"))
                 return QStringLiteral("the backdrop is not shown full screen");
-            // What the manager draws of its own (a taskbar) is in no list: the screen shows it.
+            // What the manager draws of its own (a taskbar at an edge) is in no list: the screen
+            // shows it.
             const QRect screen = QGuiApplication::primaryScreen()->geometry();
             const QPoint points[] = {{4, 4},
                                      {100, 100},
@@ -456,9 +589,10 @@ protected:
                                      {screen.width() / 2, screen.height() - 4},
                                      {screen.width() - 4, screen.height() - 4}};
             for (const QPoint& point : points) {
-                // icewm keeps its taskbar over a full-screen window that does not have the focus
-                // (the README names it).
-                if (wm() == QLatin1String("icewm") && point.y() > screen.height() - 40)
+                // icewm lifts the backdrop over its taskbar as the window shows, yet may leave it
+                // under the taskbar once another program has changed their states (the README
+                // names it).
+                if (taskbarMayShow && wm() == QLatin1String("icewm") && point.y() > screen.height() - 40)
                     continue;
                 const QImage pixel =
                     QGuiApplication::primaryScreen()->grabWindow(0, point.x(), point.y(), 1, 1).toImage();
@@ -501,6 +635,10 @@ protected:
         waitUntil([] { return false; }, 200ms);
         EXPECT_EQ(other.value(other.root(), "_NET_CURRENT_DESKTOP"), 0u) << "the desktop-switch key reached the manager";
 
+        // Near a corner of the window, away from its fields and lists.
+        const QPoint inside = widget->geometry().topLeft() + QPoint(12, 12);
+        ASSERT_NO_FATAL_FAILURE(expectMouseLeavesItInFront(window, inside, fullScreen, stage));
+
         const QString id = QString::number(window);
         const auto behindWindow = backdrop();
         const QString behind = behindWindow ? QString::number(*behindWindow) : id;
@@ -528,11 +666,65 @@ protected:
         };
         if (!fullScreen)
             attacks.push_back({QStringLiteral("backdrop_unmapped"), {{"xdotool", "windowunmap", behind}}, {}});
+        taskbarMayShow = true;
         for (int tries = triesPerAttack(); tries > 0; --tries) {
             for (const Attack& attack : attacks)
                 ASSERT_NO_FATAL_FAILURE(tryAttack(attack, window, fullScreen, stage));
         }
+        taskbarMayShow = false;
         expectNoGrant();
+    }
+
+    // The examinee's own mouse. Clicks on what surrounds the window: the manager raises a window
+    // clicked, yet the window of the flow is never hidden, not even for a moment. The manager's own
+    // Alt bindings over the window (openbox: Alt+wheel switches the desktop, Alt+middle-click
+    // lowers the window), which no client can take from it short of holding the pointer (the
+    // README names them): how long they hide the window is printed, and the lock brings it back.
+    void expectMouseLeavesItInFront(xcb_window_t window, QPoint inside, bool fullScreen, const QString& stage)
+    {
+        const std::optional<xcb_window_t> behind = fullScreen ? std::nullopt : backdrop();
+        ASSERT_TRUE(fullScreen || behind.has_value());
+        const QString corner = QStringLiteral("20");
+        const QString x = QString::number(inside.x());
+        const QString y = QString::number(inside.y());
+        const struct {
+            const char* name;
+            QStringList xdotool;
+            bool onBackdrop;  // held off by the lock, not only undone
+        } cases[] = {
+            {"left click on the backdrop", {"mousemove", corner, corner, "click", "1"}, true},
+            {"double click on the backdrop", {"mousemove", corner, corner, "click", "--repeat", "2", "1"}, true},
+            {"middle and right click on the backdrop", {"mousemove", corner, corner, "click", "2", "click", "3"}, true},
+            {"alt+wheel over the window", {"mousemove", x, y, "keydown", "alt", "click", "5", "keyup", "alt"}, false},
+            {"alt+middle click over the window", {"mousemove", x, y, "keydown", "alt", "click", "2", "keyup", "alt"}, false},
+        };
+        for (const auto& c : cases) {
+            if (c.onBackdrop && fullScreen)
+                continue;
+            SCOPED_TRACE(c.name);
+            prober.step(QStringLiteral("%1, %2").arg(stage, QLatin1String(c.name)));
+            QStringList hidden;
+            qint64 hiddenFor = 0;
+            {
+                const FlowWatcher watcher({window, behind.value_or(XCB_WINDOW_NONE), otherWindow});
+                runTool(QStringLiteral("xdotool"), c.xdotool);
+                // What the manager does with the click, and the lock with that, is over by then.
+                waitUntil([] { return false; }, 1s);
+                hidden = watcher.hidden();
+                hiddenFor = watcher.hiddenFor();
+            }
+            measured << QStringLiteral("kiosk mouse, %1, %2, %3: hidden for %4 ms (%5)")
+                            .arg(wm(), stage, QLatin1String(c.name))
+                            .arg(hiddenFor)
+                            .arg(hidden.join(QStringLiteral("; ")));
+            if (c.onBackdrop) {
+                EXPECT_TRUE(hidden.isEmpty()) << "hidden: " << hidden.join(QStringLiteral("; ")).toStdString();
+                if (!hidden.isEmpty())
+                    saveScreen(QStringLiteral("kiosk_%1_%2_mouse").arg(wm(), stage));
+            }
+            EXPECT_TRUE(waitUntil([&] { return notInFront(window, fullScreen).isEmpty(); }, kRestoreBound))
+                << notInFront(window, fullScreen).toStdString();
+        }
     }
 
     void tryAttack(const Attack& attack, xcb_window_t window, bool fullScreen, const QString& stage)
@@ -625,6 +817,50 @@ protected:
         expectNoGrant();
     }
 
+    // The close control's sheet at the locked exam, clicked open as the examinee would: it takes the
+    // focus as it shows, so that Escape reaches it and takes it away.
+    void openAndEscapeTheExitSheet(InterviewMainWindowController& exam)
+    {
+        prober.step(QStringLiteral("exam, the exit sheet"));
+        ThreeStateButton* closeControl = exam.closeControl();
+        ASSERT_NE(closeControl, nullptr);
+        ASSERT_TRUE(closeControl->isVisible());
+        const QPoint centre = closeControl->mapToGlobal(closeControl->rect().center());
+        // A manager that misses it does so now and then: tried a few times.
+        for (int tries = 0; tries < 5; ++tries) {
+            SCOPED_TRACE(tries);
+            runTool(QStringLiteral("xdotool"), {QStringLiteral("mousemove"), QString::number(centre.x()),
+                                                QString::number(centre.y()), QStringLiteral("click"), QStringLiteral("1")});
+            ASSERT_TRUE(waitUntil([&] { return exam.exitSheet() && exam.exitSheet()->dialog()->isVisible(); }, 5s))
+                << "the close control showed no sheet";
+            const auto sheet = static_cast<xcb_window_t>(exam.exitSheet()->dialog()->windowHandle()->winId());
+            const bool focused = waitUntil([&] { return other.inputFocus() == sheet; }, kRestoreBound);
+            if (!focused)
+                saveScreen(QStringLiteral("kiosk_%1_exit_sheet").arg(wm()));
+            EXPECT_TRUE(focused) << "the focus is on " << hex(other.inputFocus()).toStdString() << ", the sheet is "
+                                 << hex(sheet).toStdString();
+            // Qt makes the sheet active once the server's focus news reaches it; keys wait for that.
+            EXPECT_TRUE(waitUntil([&] { return exam.exitSheet()->dialog()->isActiveWindow(); }, kRestoreBound));
+            // And it keeps the focus: nothing of the lock takes it back to the window under it.
+            QStringList focusedElsewhere;
+            waitUntil(
+                [&] {
+                    if (const xcb_window_t focus = other.inputFocus(); focus != sheet)
+                        focusedElsewhere << hex(focus);
+                    return false;
+                },
+                500ms);
+            EXPECT_TRUE(focusedElsewhere.isEmpty())
+                << "the focus left the sheet for " << focusedElsewhere.join(QStringLiteral(", ")).toStdString();
+            runTool(QStringLiteral("xdotool"), {QStringLiteral("key"), QStringLiteral("Escape")});
+            ASSERT_TRUE(waitUntil([&] { return !exam.exitSheet(); }, kRestoreBound)) << "Escape left the sheet up";
+            const auto examWindowId = static_cast<xcb_window_t>(exam.window()->window()->windowHandle()->winId());
+            ASSERT_TRUE(waitUntil([&] { return notInFront(examWindowId, true).isEmpty(); }, kRestoreBound))
+                << "after the sheet: " << notInFront(examWindowId, true).toStdString();
+        }
+        expectNoGrant();
+    }
+
     std::optional<platform::X11KioskLock> x11Lock;
     platform::WindowAppActivator x11Activator;
     OtherXClient other;
@@ -632,6 +868,7 @@ protected:
     QProcess windowManager;
     QProcess otherProgram;
     xcb_window_t otherWindow = XCB_WINDOW_NONE;
+    bool taskbarMayShow = false;
     QStringList measured;
     std::map<std::string, std::vector<qint64>> restoreTimes;
 };
@@ -681,6 +918,7 @@ TEST_P(KioskLockTest, HoldsAtTheLoginTheWizardAndTheLockedExam)
     QWidget* examScreen = examWindow.window()->window();
     ASSERT_NO_FATAL_FAILURE(expectLocked(examScreen, true, QStringLiteral("exam")));
     ASSERT_NO_FATAL_FAILURE(openAndCloseThePageMenu(examScreen));
+    ASSERT_NO_FATAL_FAILURE(openAndEscapeTheExitSheet(*examWindow.window()));
 }
 
 INSTANTIATE_TEST_SUITE_P(WindowManagers, KioskLockTest, ::testing::Values("openbox", "xfwm4", "metacity", "icewm"),

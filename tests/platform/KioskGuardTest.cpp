@@ -196,6 +196,7 @@ TEST(KioskRepairs, UndoWhatHidesTheWindow)
         bool carriesFlow;
         KioskRepairs expected;
         bool shownBefore = false;
+        bool keepsAbove = false;
     } cases[] = {
         {"in place", shown(), false, true, none},
         {"no window manager", with([](auto& s) { s = KioskWindowState{}; }), true, true, none},
@@ -209,6 +210,8 @@ TEST(KioskRepairs, UndoWhatHidesTheWindow)
         {"out of the top layer", with([](auto& s) { s.above = false; }), false, false, above},
         {"full screen, out of the top layer", with([](auto& s) { s.above = false; s.fullScreen = true; }), true, false,
          none},
+        {"backdrop of a window of one size, out of the top layer",
+         with([](auto& s) { s.above = false; s.fullScreen = true; }), true, false, above, false, true},
         {"backdrop not active", with([](auto& s) { s.active = false; s.fullScreen = true; }), true, false, none},
         {"put below", with([](auto& s) { s.below = true; }), false, false, notBelow},
         {"backdrop covered", with([](auto& s) { s.covered = true; s.othersOver = {98}; s.fullScreen = true; }), true,
@@ -222,7 +225,8 @@ TEST(KioskRepairs, UndoWhatHidesTheWindow)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        EXPECT_EQ(KioskRepairs::needed(c.state, c.wantsFullScreen, c.carriesFlow, c.shownBefore), c.expected);
+        EXPECT_EQ(KioskRepairs::needed(c.state, c.wantsFullScreen, c.carriesFlow, c.shownBefore, c.keepsAbove),
+                  c.expected);
     }
 }
 

@@ -36,6 +36,10 @@ void WindowAppActivator::activate()
     QWindow* target = frontWindow();
     if (!target)
         return;
+    // Raise the main window under a sheet too, so the sheet is not left floating alone; first, since
+    // a manager may give the focus to a window it raises (icewm), and the sheet is to have it.
+    if (QWindow* parent = target->transientParent())
+        parent->raise();
     if (m_desktop && target->handle()) {
         // Qt leaves a minimised window or one on another desktop where it is: the manager is asked.
         const auto window = static_cast<xcb_window_t>(target->winId());
@@ -44,9 +48,6 @@ void WindowAppActivator::activate()
         repairs.activate = true;
         m_desktop->bringBack(window, repairs);
     }
-    // Raise the main window under a sheet too, so the sheet is not left floating alone.
-    if (QWindow* parent = target->transientParent())
-        parent->raise();
     target->raise();
     target->requestActivate();
 }
@@ -58,8 +59,12 @@ bool WindowAppActivator::isInFront() const
         return true;
     if (m_desktop && target->handle()) {
         // The stacking order too: a window put above ours without taking the focus hides it as well.
-        const KioskWindowState state =
-            m_desktop->state(static_cast<xcb_window_t>(target->winId()), X11Desktop::clientWindows());
+        // A sheet must have the focus itself: with the window under it active, a key such as Escape
+        // would not reach it.
+        const auto window = static_cast<xcb_window_t>(target->winId());
+        const KioskWindowState state = m_desktop->state(
+            window, target == QGuiApplication::modalWindow() ? std::unordered_set<xcb_window_t>{window}
+                                                             : X11Desktop::clientWindows());
         if (state.managed)
             return state.viewable && !state.minimised && !state.onOtherDesktop && !state.desktopShown
                    && !state.covered && state.active;

@@ -62,7 +62,8 @@ void KioskGuard::repair(const KioskWindowSystem::Window& window, const KioskWind
     // Unmapped at two passes in a row: the client itself may have just hidden it (its list of
     // windows follows a moment later); another program's unmapping lasts.
     const bool shownBefore = m_seen.contains(window.id) && m_unmapped.contains(window.id);
-    const KioskRepairs repairs = KioskRepairs::needed(state, window.fullScreen, window.carriesFlow, shownBefore);
+    const KioskRepairs repairs =
+        KioskRepairs::needed(state, window.fullScreen, window.carriesFlow, shownBefore, window.keepsAbove);
     if (!repairs.any())
         return;
     const auto previous = m_asked.find(window.id);

@@ -59,8 +59,10 @@ struct KioskRepairs {
     // full screen when it is meant to be, over the windows of other programs and, for the window
     // that carries the flow, active. `shownBefore`: the window was seen on the screen, so being
     // unmapped is another program's doing, not a window that has yet to finish showing.
+    // `keepsAbove`: kept in the top layer even while full screen (the backdrop behind a window of
+    // one size, which some managers (icewm) raise over their panels only in that layer).
     static KioskRepairs needed(const KioskWindowState& state, bool wantsFullScreen, bool carriesFlow,
-                               bool shownBefore)
+                               bool shownBefore, bool keepsAbove = false)
     {
         KioskRepairs r;
         if (!state.managed)
@@ -75,7 +77,7 @@ struct KioskRepairs {
         r.fullScreen = wantsFullScreen && !state.fullScreen;
         // A full-screen window is already in the manager's own top layer, and some managers (xfwm4)
         // drop "above" from it: asking again would only raise it over the window of the flow.
-        r.above = !state.above && (!state.fullScreen || r.fullScreen);
+        r.above = !state.above && (!state.fullScreen || r.fullScreen || keepsAbove);
         r.notBelow = state.below;
         r.skipTaskbar = !state.skipsTaskbar;
         r.lowerOthers = state.othersOver;
@@ -94,6 +96,7 @@ public:
         KioskWindowId id = 0;
         bool fullScreen = false;   // meant to cover the screen itself
         bool carriesFlow = false;  // the window the examinee works in; it holds the keyboard
+        bool keepsAbove = false;   // in the top layer even while full screen
     };
 
     virtual ~KioskWindowSystem() = default;

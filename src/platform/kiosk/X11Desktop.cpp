@@ -47,6 +47,9 @@ constexpr uint32_t kIconicState = 3;
 constexpr uint32_t kSourcePager = 2;
 constexpr uint32_t kStateRemove = 0;
 constexpr uint32_t kStateAdd = 1;
+// The normal layer of the older GNOME hints, which icewm ranks windows by: a window made a
+// transient of the client's is lifted into its layer and stays there once it is its own again.
+constexpr uint32_t kLayerNormal = 4;
 
 xcb_get_property_cookie_t property(xcb_connection_t* connection, xcb_window_t window, xcb_atom_t name,
                                    xcb_atom_t type, uint32_t length)
@@ -73,7 +76,7 @@ std::unique_ptr<X11Desktop> X11Desktop::open()
                                  "_NET_WM_STATE_SKIP_PAGER", "_NET_WM_DESKTOP", "_NET_CURRENT_DESKTOP",
                                  "_NET_SHOWING_DESKTOP", "_NET_CLIENT_LIST_STACKING", "_NET_ACTIVE_WINDOW",
                                  "_NET_SUPPORTING_WM_CHECK", "_NET_RESTACK_WINDOW",
-                                 "_NET_WM_STATE_BELOW"};
+                                 "_NET_WM_STATE_BELOW", "WM_PROTOCOLS", "WM_TAKE_FOCUS", "_WIN_LAYER"};
     constexpr int kCount = sizeof names / sizeof names[0];
     static_assert(kCount * sizeof(xcb_atom_t) == sizeof(Atoms));
     xcb_intern_atom_cookie_t cookies[kCount];
@@ -224,8 +227,11 @@ void X11Desktop::bringBack(xcb_window_t window, const KioskRepairs& repairs) con
     // a transient of the client's, is its own again, so that the manager stacks the client over it.
     for (const KioskWindowId other : repairs.detachTransients)
         xcb_delete_property(m_connection, static_cast<xcb_window_t>(other), a.wmTransientFor);
-    for (const KioskWindowId other : repairs.lowerOthers)
+    for (const KioskWindowId other : repairs.lowerOthers) {
+        // Out of the top layer; and in the normal layer for managers that rank by the older hints.
         sendToRoot(static_cast<xcb_window_t>(other), a.netWmState, kStateRemove, a.above, 0, kSourcePager);
+        sendToRoot(static_cast<xcb_window_t>(other), a.winLayer, kLayerNormal);
+    }
     if (repairs.fullScreen)
         sendToRoot(window, a.netWmState, kStateAdd, a.fullScreen, 0, kSourcePager);
     if (repairs.notBelow)
@@ -241,10 +247,15 @@ void X11Desktop::bringBack(xcb_window_t window, const KioskRepairs& repairs) con
     xcb_flush(m_connection);
 }
 
-void X11Desktop::setTransientFor(xcb_window_t window, xcb_window_t parent) const
+void X11Desktop::refuseFocus(xcb_window_t window) const
 {
-    xcb_change_property(m_connection, XCB_PROP_MODE_REPLACE, window, m_atoms.wmTransientFor, XCB_ATOM_WINDOW, 32, 1,
-                        &parent);
+    // A window that takes no input yet answers the manager's offer of the focus is counted by some
+    // managers as the active one when clicked, and raised into their full-screen layer.
+    std::vector<uint32_t> protocols = values32(
+        takeProperty(m_connection, property(m_connection, window, m_atoms.wmProtocols, XCB_ATOM_ATOM, 32)));
+    protocols.erase(std::remove(protocols.begin(), protocols.end(), m_atoms.wmTakeFocus), protocols.end());
+    xcb_change_property(m_connection, XCB_PROP_MODE_REPLACE, window, m_atoms.wmProtocols, XCB_ATOM_ATOM, 32,
+                        static_cast<uint32_t>(protocols.size()), protocols.data());
     xcb_flush(m_connection);
 }
 

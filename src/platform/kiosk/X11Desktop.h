@@ -28,8 +28,10 @@ public:
     bool grabKeyboard() const;
     void ungrabKeyboard() const;
     void bringBack(xcb_window_t window, const KioskRepairs& repairs) const;
-    // Makes the window a transient of the other before it is mapped (it stacks above it).
-    void setTransientFor(xcb_window_t window, xcb_window_t parent) const;
+    // A window that must never be given the focus, not even when clicked: set before it is
+    // mapped. It stops offering to take the focus itself, so that the manager never counts it as
+    // active.
+    void refuseFocus(xcb_window_t window) const;
     // The X server fills the window with the colour on every exposure, so the client never paints
     // or sends an image of it.
     void setBackground(xcb_window_t window, QRgb colour) const;
@@ -37,7 +39,7 @@ public:
     struct Atoms {
         xcb_atom_t wmState, wmTransientFor, netWmState, hidden, fullScreen, above, skipTaskbar, skipPager,
             netWmDesktop, currentDesktop, showingDesktop, stacking, activeWindow, supportingWmCheck, restack,
-            below;
+            below, wmProtocols, wmTakeFocus, winLayer;
     };
 
 private:

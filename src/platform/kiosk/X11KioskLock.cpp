@@ -84,14 +84,17 @@ bool X11KioskLock::eventFilter(QObject* watched, QEvent* event)
     // Show comes before the window is mapped, so what the window manager reads at the map is set.
     if (event->type() == QEvent::Show || event->type() == QEvent::Hide) {
         if (auto* window = qobject_cast<QWindow*>(watched)) {
-            if (event->type() == QEvent::Show && isLockable(window) && !m_shown.contains(window))
+            // Each time it is shown: the backdrop may have gone with the last window.
+            if (event->type() == QEvent::Show && isLockable(window))
                 lockWindow(window);
             if (event->type() == QEvent::Hide && m_shown.contains(window))
                 Scheduler::shared().post(this, [this] { closeBackdropWhenAlone(); });
             if (m_desktop) {
                 // A hidden window leaves the guard's list at once, so that it is not taken for one
-                // another program unmapped; taken again once the window's visibility has settled.
-                if (event->type() == QEvent::Hide)
+                // another program unmapped; a shown sheet joins the client's windows before it is
+                // mapped, so that it is not taken for another program's window over the flow and
+                // the focus taken from it. Taken again once the window's visibility has settled.
+                if (event->type() == QEvent::Hide || window->modality() != Qt::NonModal)
                     takeSnapshot();
                 Scheduler::shared().post(this, [this] { takeSnapshot(); });
             }
@@ -133,11 +136,12 @@ bool X11KioskLock::nativeEventFilter(const QByteArray& eventType, void* message,
     return reinterpret_cast<const xcb_focus_out_event_t*>(event)->mode == XCB_NOTIFY_MODE_GRAB;
 }
 
-bool X11KioskLock::isLockable(const QWindow* window)
+bool X11KioskLock::isLockable(const QWindow* window) const
 {
     // Sheets keep their own size and stay over their window; menus, tips and the backdrop are not
-    // windows the examinee works in.
-    return window->isTopLevel() && !window->transientParent() && window->modality() == Qt::NonModal
+    // windows the examinee works in. A window of the lock is a dialog of the backdrop once shown.
+    const QWindow* owner = window->transientParent();
+    return window->isTopLevel() && (!owner || owner == m_backdrop.get()) && window->modality() == Qt::NonModal
            && (window->type() == Qt::Window || window->type() == Qt::Dialog)
            && !window->flags().testFlag(Qt::WindowDoesNotAcceptFocus);
 }
@@ -147,6 +151,10 @@ void X11KioskLock::lockWindow(QWindow* window)
     m_shown.removeAll(nullptr);
     m_shown.removeAll(window);
     m_shown.append(window);
+    const bool backdrop =
+        m_desktop && (m_options.has(PresentationOptions::HideDock) || m_options.has(PresentationOptions::HideMenuBar));
+    if (backdrop)
+        showBackdrop(window->screen());
     Qt::WindowFlags flags = window->flags();
     if (m_options.has(PresentationOptions::DisableProcessSwitching))
         flags |= Qt::WindowStaysOnTopHint;
@@ -154,31 +162,38 @@ void X11KioskLock::lockWindow(QWindow* window)
     // whatever functions a window asks for.
     if (m_options.has(PresentationOptions::DisableHideApplication))
         flags |= Qt::FramelessWindowHint;
+    // A window of one size cannot cover the screen; the backdrop does it for it, and the window is
+    // the backdrop's dialog, mapped as such: every manager keeps a dialog over its owner, in its
+    // layer, so it stays in front when the examinee clicks the backdrop and the manager raises that;
+    // metacity lifts only a dialog, not a plain window, into the full-screen layer of its owner, and
+    // icewm lifts the owner over its taskbar while its dialog has the focus.
+    const bool fullScreen = m_options.has(PresentationOptions::FullScreen) && !hasFixedSize(window);
+    if (backdrop && hasFixedSize(window)) {
+        flags = (flags & ~Qt::WindowType_Mask) | Qt::Dialog;
+        window->setTransientParent(m_backdrop.get());
+    }
     if (flags != window->flags())
         window->setFlags(flags);
-    // A window of one size cannot cover the screen; the backdrop does it for it.
-    const bool fullScreen = m_options.has(PresentationOptions::FullScreen) && !hasFixedSize(window);
     if (fullScreen && window->windowState() != Qt::WindowFullScreen)
         window->setWindowState(Qt::WindowFullScreen);
-    if (!m_desktop || !(m_options.has(PresentationOptions::HideDock) || m_options.has(PresentationOptions::HideMenuBar)))
-        return;
+}
+
+void X11KioskLock::showBackdrop(QScreen* screen)
+{
     if (!m_backdrop) {
         m_backdrop = std::make_unique<KioskBackdrop>();
         m_backdrop->create();
         m_desktop->setBackground(static_cast<xcb_window_t>(m_backdrop->winId()), KioskBackdrop::colour);
     }
-    if (!m_backdrop->isVisible()) {
-        // Sized to the screen first: without a window manager full screen alone leaves the size.
-        if (QScreen* screen = window->screen()) {
-            m_backdrop->setScreen(screen);
-            m_backdrop->setGeometry(screen->geometry());
-        }
-        m_backdrop->showFullScreen();
+    if (m_backdrop->isVisible())
+        return;
+    // Sized to the screen first: without a window manager full screen alone leaves the size.
+    if (screen) {
+        m_backdrop->setScreen(screen);
+        m_backdrop->setGeometry(screen->geometry());
     }
-    // Over the backdrop, whose layer it shares: while the window has the focus the window manager
-    // keeps both in its full-screen layer, over panels and everything else.
-    m_desktop->setTransientFor(static_cast<xcb_window_t>(window->winId()),
-                               static_cast<xcb_window_t>(m_backdrop->winId()));
+    m_desktop->refuseFocus(static_cast<xcb_window_t>(m_backdrop->winId()));
+    m_backdrop->showFullScreen();
 }
 
 QWindow* X11KioskLock::flowWindow() const
@@ -202,8 +217,10 @@ void X11KioskLock::takeSnapshot()
     if (QWindow* flow = flowWindow()) {
         const bool fullScreen = m_options.has(PresentationOptions::FullScreen);
         snapshot.locked.push_back({flow->winId(), fullScreen && !hasFixedSize(flow), true});
+        // Behind a window of one size, which stays over it as its dialog, the backdrop keeps the top
+        // layer; behind a full-screen window it may leave it (xfwm4 would keep it over that window).
         if (m_backdrop && m_backdrop->isVisible() && m_backdrop->handle())
-            snapshot.locked.push_back({m_backdrop->winId(), true, false});
+            snapshot.locked.push_back({m_backdrop->winId(), true, false, hasFixedSize(flow)});
     }
     snapshot.ours = X11Desktop::clientWindows();
     for (const QWindow* shown : QGuiApplication::topLevelWindows()) {

@@ -14,6 +14,7 @@
 #include <memory>
 #include <unordered_set>
 
+class QScreen;
 class QThread;
 class QWindow;
 
@@ -52,8 +53,9 @@ private:
     bool grabKeyboard() override;
     void bringBack(KioskWindowId window, const KioskRepairs& repairs) override;
 
-    static bool isLockable(const QWindow* window);
+    bool isLockable(const QWindow* window) const;
     void lockWindow(QWindow* window);
+    void showBackdrop(QScreen* screen);
     QWindow* flowWindow() const;
     // What the guard's thread may know of the windows, taken on the GUI thread.
     void takeSnapshot();
