@@ -576,8 +576,8 @@ protected:
                 && !other.has(*it, "_NET_WM_STATE", "_NET_WM_STATE_HIDDEN"))
                 return QStringLiteral("window %1 is above it").arg(hex(*it));
         }
-        if (behind) {
-            if (!other.viewable(*behind) || !other.has(*behind, "_NET_WM_STATE", "_NET_WM_STATE_FULLSCREEN"))
+        if (!fullScreen) {
+            if (!other.viewable(lowest) || !other.has(lowest, "_NET_WM_STATE", "_NET_WM_STATE_FULLSCREEN"))
                 return QStringLiteral("the backdrop is not shown full screen");
             // What the manager draws of its own (a taskbar at an edge) is in no list: the screen
             // shows it.
@@ -623,8 +623,9 @@ protected:
 
         // No title bar, so no minimise button, and no taskbar entry.
         const auto frame = other.values(window, "_NET_FRAME_EXTENTS");
-        if (frame.size() == 4)
+        if (frame.size() == 4) {
             EXPECT_LE(frame[2], 1u) << "a title bar of " << frame[2] << " pixels";
+        }
         EXPECT_TRUE(other.has(window, "_NET_WM_STATE", "_NET_WM_STATE_SKIP_TASKBAR"));
 
         // The keyboard: held against another client from here to the end of the walk, and the
