@@ -14,6 +14,7 @@
 #include "app/Services.h"
 #include "exam/ClientExamFeatures.h"
 #include "exam/ExamWebView.h"
+#include "exam/ExamWebViewModule.h"
 #include "exam/ExamWindowLauncher.h"
 #include "exam/InterviewViewController.h"
 #include "exam/SettingDjsViewController.h"
@@ -312,6 +313,7 @@ int run(QApplication& app, FakeProbesPlatform& platform)
 
 int main(int argc, char** argv)
 {
+    velmora::ExamWebViewModule::prepareProcess();
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("velmora"));
     QApplication::setOrganizationName(QStringLiteral("velmora"));

@@ -3,6 +3,7 @@
 #include "app/ClientRoot.h"
 #include "app/FirstPaintProbe.h"
 #include "app/Services.h"
+#include "exam/ExamWebViewModule.h"
 #include "runtime/Console.h"
 #include "runtime/DeploymentConfig.h"
 #include "widgets/UiTheme.h"
@@ -50,6 +51,7 @@ void showConfigurationProblem(const QString& problem)
 
 int runClient(int argc, char** argv, PlatformBackends& backends)
 {
+    ExamWebViewModule::prepareProcess();
     QApplication app(argc, argv);
     FirstPaintProbe::installIfAsked(app);
     QApplication::setApplicationName(QStringLiteral("velmora"));

@@ -15,6 +15,7 @@
 #include <QtConcurrent>
 
 #include <tuple>
+#include <unistd.h>
 #include <utility>
 #include <vector>
 
@@ -167,6 +168,16 @@ private:
 };
 
 }  // namespace
+
+void ExamWebViewModule::prepareProcess()
+{
+    // Chromium refuses to start its sandbox as root (the headless test machines run as root).
+    if (::geteuid() == 0 && !qEnvironmentVariableIsSet("QTWEBENGINE_DISABLE_SANDBOX"))
+        qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
+    // Set by the engine's start to this value.
+    if (!qEnvironmentVariableIsSet("force_s3tc_enable"))
+        qputenv("force_s3tc_enable", "true");
+}
 
 void ExamWebViewModule::warmUp()
 {

@@ -16,6 +16,12 @@ class ExamWebViewModule {
 public:
     static constexpr const char* kFileName = "velmora_webview.so";
 
+    // Call first in main, before any thread starts. The engine sets process environment variables
+    // as it starts (its sandbox as root, and Qt's own); made here, they exist already then, and
+    // setting one only replaces its value. Adding one would move the whole environment while other
+    // threads read it without Qt's lock (GStreamer's start on the media thread).
+    static void prepareProcess();
+
     // Gets the web engine going while the examinee is busy elsewhere: the module and the engine's
     // libraries load on a worker thread, then the engine starts on the main thread in steps, each
     // on a loop turn of its own. Does nothing once begun. Call on the main thread.

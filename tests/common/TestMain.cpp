@@ -1,5 +1,6 @@
 #include "app/LinuxPlatform.h"
 #include "app/Services.h"
+#include "exam/ExamWebViewModule.h"
 #include "support/SystemCacheTools.h"
 
 #include <QApplication>
@@ -35,6 +36,7 @@ int main(int argc, char** argv)
 {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
+    velmora::ExamWebViewModule::prepareProcess();
     QApplication app(argc, argv);
     ::testing::InitGoogleTest(&argc, argv);
     velmora::LinuxPlatform platform;

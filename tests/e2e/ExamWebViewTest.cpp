@@ -12,12 +12,14 @@
 #include "exam/ExamWebView.h"
 #include "exam/ExamWebViewModule.h"
 
+#include <QCoreApplication>
 #include <QWidget>
 
 #include <gtest/gtest.h>
 
 #include <memory>
 #include <optional>
+#include <unistd.h>
 #include <vector>
 
 namespace velmora {
@@ -71,6 +73,14 @@ test::ScriptedReply html(const QByteArray& body)
     return {200, body, "text/html; charset=utf-8"};
 }
 
+size_t environmentSize()
+{
+    size_t count = 0;
+    while (environ[count])
+        ++count;
+    return count;
+}
+
 class ExamWebViewTest : public ::testing::Test {
 protected:
     void SetUp() override
@@ -101,8 +111,14 @@ protected:
         delegate.inputs = {examServer.url(QString()), QStringLiteral("token-abc"), nullptr, nullptr};
         host.resize(900, 700);
         host.show();
+        // The engine's start may set variables only the process start made (see prepareProcess):
+        // adding one would move the environment under threads reading it.
+        const bool engineStarts = !QCoreApplication::testAttribute(Qt::AA_ShareOpenGLContexts);
+        const size_t variables = environmentSize();
         view = factory->create({true, QStringLiteral("app_velmora mac")}, &host);
         ASSERT_NE(view, nullptr);
+        if (engineStarts)
+            EXPECT_EQ(environmentSize(), variables) << "the engine's start added variables to the environment";
         view->widget()->resize(900, 700);
         view->widget()->show();
         delegate.view = view.get();

@@ -7,19 +7,9 @@
 #include <QWebEngineProfile>
 #include <private/qopenglcontext_p.h>
 
-#include <unistd.h>
-
 namespace velmora {
 
 namespace {
-
-// Chromium refuses to start its sandbox as root (the headless test machines run as root); only
-// then does the engine start without it. Must happen before the engine's first use.
-void allowRootWithoutSandbox()
-{
-    if (::geteuid() == 0 && !qEnvironmentVariableIsSet("QTWEBENGINE_DISABLE_SANDBOX"))
-        qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
-}
 
 // The engine draws through the application's global shared GL context. Asked for at start, Qt
 // would make that context at once and load the GL driver (about 60 MiB) into every client long
@@ -38,7 +28,7 @@ void provideSharedGlContext()
 
 bool WebEngineModule::startEngineStep()
 {
-    allowRootWithoutSandbox();
+    // The process environment it needs is made at the start of main (ExamWebViewModule::prepareProcess).
     if (!qt_gl_global_share_context()) {
         provideSharedGlContext();
         return false;
