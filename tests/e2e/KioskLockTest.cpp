@@ -589,11 +589,6 @@ protected:
                                      {screen.width() / 2, screen.height() - 4},
                                      {screen.width() - 4, screen.height() - 4}};
             for (const QPoint& point : points) {
-                // icewm lifts the backdrop over its taskbar as the window shows, yet may leave it
-                // under the taskbar once another program has changed their states (the README
-                // names it).
-                if (taskbarMayShow && wm() == QLatin1String("icewm") && point.y() > screen.height() - 40)
-                    continue;
                 const QImage pixel =
                     QGuiApplication::primaryScreen()->grabWindow(0, point.x(), point.y(), 1, 1).toImage();
                 if (pixel.isNull() || pixel.pixel(0, 0) != kBackdropColour)
@@ -667,12 +662,10 @@ protected:
         };
         if (!fullScreen)
             attacks.push_back({QStringLiteral("backdrop_unmapped"), {{"xdotool", "windowunmap", behind}}, {}});
-        taskbarMayShow = true;
         for (int tries = triesPerAttack(); tries > 0; --tries) {
             for (const Attack& attack : attacks)
                 ASSERT_NO_FATAL_FAILURE(tryAttack(attack, window, fullScreen, stage));
         }
-        taskbarMayShow = false;
         expectNoGrant();
     }
 
@@ -869,7 +862,6 @@ protected:
     QProcess windowManager;
     QProcess otherProgram;
     xcb_window_t otherWindow = XCB_WINDOW_NONE;
-    bool taskbarMayShow = false;
     QStringList measured;
     std::map<std::string, std::vector<qint64>> restoreTimes;
 };

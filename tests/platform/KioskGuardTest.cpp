@@ -176,6 +176,8 @@ TEST(KioskRepairs, UndoWhatHidesTheWindow)
     fullScreen.fullScreen = true;
     KioskRepairs above;
     above.above = true;
+    KioskRepairs overPanels;
+    overPanels.overPanels = true;
     KioskRepairs notBelow;
     notBelow.notBelow = true;
     KioskRepairs raise;
@@ -212,6 +214,14 @@ TEST(KioskRepairs, UndoWhatHidesTheWindow)
          none},
         {"backdrop of a window of one size, out of the top layer",
          with([](auto& s) { s.above = false; s.fullScreen = true; }), true, false, above, false, true},
+        {"backdrop under the panels of a manager that publishes its layers",
+         with([](auto& s) { s.above = false; s.fullScreen = true; s.overPanels = false; }), true, false, overPanels,
+         false, true},
+        {"backdrop over the panels of a manager that publishes its layers",
+         with([](auto& s) { s.above = false; s.fullScreen = true; s.overPanels = true; }), true, false, none, false,
+         true},
+        {"window of one size in a published layer under the panels",
+         with([](auto& s) { s.above = false; s.overPanels = false; }), false, false, above},
         {"backdrop not active", with([](auto& s) { s.active = false; s.fullScreen = true; }), true, false, none},
         {"put below", with([](auto& s) { s.below = true; }), false, false, notBelow},
         {"backdrop covered", with([](auto& s) { s.covered = true; s.othersOver = {98}; s.fullScreen = true; }), true,

@@ -2,6 +2,7 @@
 
 #include <QtGlobal>
 
+#include <optional>
 #include <vector>
 
 namespace velmora::platform {
@@ -30,6 +31,9 @@ struct KioskWindowState {
     std::vector<KioskWindowId> transientsOver;
     bool active = false;         // the manager's active window is this one or a sheet of it
     bool managed = false;        // a window manager runs; without one nothing can hide a window
+    // Where the manager publishes the layer it keeps the window in (icewm): whether that layer is
+    // over the manager's panels.
+    std::optional<bool> overPanels;
 };
 
 // What the lock asks the window manager to undo for one window.
@@ -42,6 +46,7 @@ struct KioskRepairs {
     bool above = false;
     bool notBelow = false;
     bool skipTaskbar = false;
+    bool overPanels = false;  // into a layer over the manager's panels, where it publishes layers
     bool raise = false;     // stacked over the windows of other programs
     bool activate = false;  // raised and given the focus
     // Other programs' windows over it: out of the top layer, and no longer transients of the client.
@@ -51,7 +56,7 @@ struct KioskRepairs {
     bool any() const
     {
         return leaveShownDesktop || toCurrentDesktop || unminimise || map || fullScreen || above || notBelow
-               || skipTaskbar || raise || activate || !lowerOthers.empty() || !detachTransients.empty();
+               || skipTaskbar || overPanels || raise || activate || !lowerOthers.empty() || !detachTransients.empty();
     }
     bool operator==(const KioskRepairs&) const = default;
 
@@ -59,8 +64,11 @@ struct KioskRepairs {
     // full screen when it is meant to be, over the windows of other programs and, for the window
     // that carries the flow, active. `shownBefore`: the window was seen on the screen, so being
     // unmapped is another program's doing, not a window that has yet to finish showing.
-    // `keepsAbove`: kept in the top layer even while full screen (the backdrop behind a window of
-    // one size, which some managers (icewm) raise over their panels only in that layer).
+    // `keepsAbove`: kept over the manager's panels even while full screen (the backdrop behind a
+    // window of one size): in the top layer, or, where the manager publishes its layers (icewm), in
+    // a layer over its panels. icewm keeps its taskbar over its top layer and lifts a full-screen
+    // window over it only as the focus moves to it or its dialog, which a loaded machine can miss
+    // as the windows first show.
     static KioskRepairs needed(const KioskWindowState& state, bool wantsFullScreen, bool carriesFlow,
                                bool shownBefore, bool keepsAbove = false)
     {
@@ -77,7 +85,9 @@ struct KioskRepairs {
         r.fullScreen = wantsFullScreen && !state.fullScreen;
         // A full-screen window is already in the manager's own top layer, and some managers (xfwm4)
         // drop "above" from it: asking again would only raise it over the window of the flow.
-        r.above = !state.above && (!state.fullScreen || r.fullScreen || keepsAbove);
+        const bool layered = keepsAbove && state.overPanels.has_value();
+        r.overPanels = layered && !*state.overPanels;
+        r.above = !state.above && !layered && (!state.fullScreen || r.fullScreen || keepsAbove);
         r.notBelow = state.below;
         r.skipTaskbar = !state.skipsTaskbar;
         r.lowerOthers = state.othersOver;

@@ -50,6 +50,8 @@ constexpr uint32_t kStateAdd = 1;
 // The normal layer of the older GNOME hints, which icewm ranks windows by: a window made a
 // transient of the client's is lifted into its layer and stays there once it is its own again.
 constexpr uint32_t kLayerNormal = 4;
+// The lowest of its layers over its panels (the dock layer).
+constexpr uint32_t kLayerAbovePanels = 10;
 
 xcb_get_property_cookie_t property(xcb_connection_t* connection, xcb_window_t window, xcb_atom_t name,
                                    xcb_atom_t type, uint32_t length)
@@ -123,6 +125,7 @@ KioskWindowState X11Desktop::state(xcb_window_t window, const std::unordered_set
     const auto stackingCookie = property(c, m_root, a.stacking, XCB_ATOM_WINDOW, 1u << 16);
     const auto activeCookie = property(c, m_root, a.activeWindow, XCB_ATOM_WINDOW, 1);
     const auto checkCookie = property(c, m_root, a.supportingWmCheck, XCB_ATOM_WINDOW, 1);
+    const auto layerCookie = property(c, window, a.winLayer, XCB_ATOM_CARDINAL, 1);
 
     const auto attributes = take<xcb_get_window_attributes_reply_t>(c, xcb_get_window_attributes_reply, attributesCookie);
     const std::vector<uint32_t> netState = values32(takeProperty(c, netStateCookie));
@@ -133,6 +136,7 @@ KioskWindowState X11Desktop::state(xcb_window_t window, const std::unordered_set
     const std::vector<uint32_t> stacking = values32(takeProperty(c, stackingCookie));
     const std::optional<uint32_t> active = first32(takeProperty(c, activeCookie));
     const std::optional<uint32_t> check = first32(takeProperty(c, checkCookie));
+    const std::optional<uint32_t> layer = first32(takeProperty(c, layerCookie));
 
     KioskWindowState s;
     s.managed = check.value_or(XCB_WINDOW_NONE) != XCB_WINDOW_NONE;
@@ -146,6 +150,8 @@ KioskWindowState X11Desktop::state(xcb_window_t window, const std::unordered_set
     s.onOtherDesktop = desktop && current && *desktop != kAllDesktops && *desktop != *current;
     s.desktopShown = showing.value_or(0) == 1;
     s.active = active && (*active == window || ours.contains(*active));
+    if (layer)
+        s.overPanels = *layer >= kLayerAbovePanels;
 
     // Windows of other programs stacked above this one, of which any one shown covers it.
     const auto self = std::find(stacking.begin(), stacking.end(), window);
@@ -238,6 +244,8 @@ void X11Desktop::bringBack(xcb_window_t window, const KioskRepairs& repairs) con
         sendToRoot(window, a.netWmState, kStateRemove, a.below, 0, kSourcePager);
     if (repairs.above)
         sendToRoot(window, a.netWmState, kStateAdd, a.above, 0, kSourcePager);
+    if (repairs.overPanels)
+        sendToRoot(window, a.winLayer, kLayerAbovePanels);
     if (repairs.skipTaskbar)
         sendToRoot(window, a.netWmState, kStateAdd, a.skipTaskbar, a.skipPager, kSourcePager);
     if (repairs.activate)

@@ -166,7 +166,7 @@ void X11KioskLock::lockWindow(QWindow* window)
     // the backdrop's dialog, mapped as such: every manager keeps a dialog over its owner, in its
     // layer, so it stays in front when the examinee clicks the backdrop and the manager raises that;
     // metacity lifts only a dialog, not a plain window, into the full-screen layer of its owner, and
-    // icewm lifts the owner over its taskbar while its dialog has the focus.
+    // icewm keeps a dialog in its owner's layer, over its taskbar with the backdrop.
     const bool fullScreen = m_options.has(PresentationOptions::FullScreen) && !hasFixedSize(window);
     if (backdrop && hasFixedSize(window)) {
         flags = (flags & ~Qt::WindowType_Mask) | Qt::Dialog;
