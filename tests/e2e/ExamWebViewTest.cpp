@@ -117,8 +117,9 @@ protected:
         const size_t variables = environmentSize();
         view = factory->create({true, QStringLiteral("app_velmora mac")}, &host);
         ASSERT_NE(view, nullptr);
-        if (engineStarts)
+        if (engineStarts) {
             EXPECT_EQ(environmentSize(), variables) << "the engine's start added variables to the environment";
+        }
         view->widget()->resize(900, 700);
         view->widget()->show();
         delegate.view = view.get();
