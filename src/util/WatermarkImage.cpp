@@ -5,6 +5,8 @@
 #include <QFontMetricsF>
 #include <QPainter>
 
+#include <algorithm>
+
 namespace velmora {
 
 namespace {
@@ -34,7 +36,10 @@ QRectF WatermarkImage::titleRect(const QString& title, int canvasHeight)
         : metrics.boundingRect(QRectF(0, 0, kTextBoxWidth, kTextBoxHeight), kTextFlags, title).size();
     // The offset is measured from the bottom edge upwards: (85 - h) / 2 + 10.
     const double bottomUp = (kTextBoxHeight - size.height()) / 2 + 10;
-    return QRectF(0, canvasHeight - bottomUp - size.height(), size.width(), size.height());
+    // A font with tall lines (Noto Sans CJK, say) makes three lines taller than that offset allows:
+    // the first line would start above the canvas and be cut off, so the text then starts at its top.
+    const double top = std::max(0.0, canvasHeight - bottomUp - size.height());
+    return QRectF(0, top, size.width(), size.height());
 }
 
 QImage WatermarkImage::render(const QString& title, const QImage& background)
