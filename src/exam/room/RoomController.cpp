@@ -219,8 +219,10 @@ void RoomController::connectEngine()
     connect(engine, &platform::RtcEngine::userAudioAvailable, &m_link, &LinkMic::userAudioAvailable);
     connect(engine, &platform::RtcEngine::localPreviewFrame, this, &RoomController::localPreviewFrame);
     connect(engine, &platform::RtcEngine::remoteVideoFrame, this, [this](const QString& userId, const QImage& frame) {
-        if (!m_link.linkedUser().isEmpty() && userId == m_link.linkedUser())
+        if (!m_link.linkedUser().isEmpty() && userId == m_link.linkedUser()) {
             Q_EMIT linkVideoFrame(frame);
+            m_link.videoFrameShown();
+        }
     });
 }
 
