@@ -366,6 +366,7 @@ protected:
     {
         room = std::make_unique<RoomController>(examContext(), [this, speaker, server] {
             auto made = engine(kBlackCamera, speaker, server);
+            examEngine = made.get();
             // Heard here before the room hears it: once a departure is counted, the room has acted on it.
             QObject::connect(made.get(), &platform::RtcEngine::remoteUserLeft, [this](const QString& u) { usersLeft << u; });
             return made;
@@ -430,6 +431,7 @@ protected:
     }
     SurfaceVideoView* preview() const { return videoRoom->sideView()->myVideoView(); }
 
+    QPointer<platform::RtcEngine> examEngine;  // the engine of the room enterExamRoom made
     QList<QPair<int, QString>> roomErrors;  // what the exam room's engine reported
     QStringList usersLeft;                  // who the exam room's engine saw leave, in order
     platform::FakeDeviceManager fakeDevices;
@@ -571,6 +573,118 @@ TEST_F(JanusExamRoomTest, EndedLinksLeaveNoHandleOnTheMediaServer)
             waitUntil([] { return false; }, 200ms);
         EXPECT_EQ(after, before) << "handles on the gateway before the links and after them";
         room.reset();
+    }
+}
+
+// The mid of the media section of the kind in the SDP offer the client sent through the relay.
+QString offeredMid(const JanusRelay& relay, const QString& kind)
+{
+    for (const QJsonObject& sent : relay.fromClient()) {
+        const QString sdp = sent.value(QStringLiteral("jsep")).toObject().value(QStringLiteral("sdp")).toString();
+        const qsizetype section = sdp.indexOf(QStringLiteral("m=") + kind);
+        if (section < 0)
+            continue;
+        const qsizetype mid = sdp.indexOf(QStringLiteral("a=mid:"), section);
+        if (mid < 0)
+            continue;
+        const qsizetype end = sdp.indexOf(QLatin1Char('\r'), mid);
+        return sdp.mid(mid + 6, end - mid - 6).trimmed();
+    }
+    return {};
+}
+
+// The invigilator turns the camera off (the room's moderator mutes its video on the gateway) and
+// goes on talking: the link stays, with the video-off picture; once the sound is muted too the
+// examinee hangs up. Whether the invigilator published before the request, so that no availability
+// signal comes during the link, or after it.
+TEST_F(JanusExamRoomTest, InvigilatorsCameraOffKeepsTheLinkUntilTheSoundStopsToo)
+{
+    for (const bool publishedFirst : {true, false}) {
+        SCOPED_TRACE(publishedFirst ? "published, then the request" : "the request, then published");
+        room.reset();
+        enterExamRoom();
+        if (HasFatalFailure())
+            return;
+        PostRecorder sent(QStringLiteral("send_message_to_rtm"));
+        const auto linkeoffs = [&] {
+            int count = 0;
+            for (const QJsonObject& f : sent.frames())
+                count += f.value(QStringLiteral("playload")).toObject().value(QStringLiteral("cmd")).toString()
+                         == QStringLiteral("linkeoff");
+            return count;
+        };
+        int linkFrames = 0;
+        QObject::connect(room.get(), &RoomController::linkVideoFrame, room.get(), [&](const QImage&) { ++linkFrames; });
+        // The invigilator reaches the gateway through a relay, on whose session the moderator asks.
+        JanusRelay relay(janus->url());
+        std::unique_ptr<platform::JanusRtcEngine> invigilator;
+        const auto publishes = [&] {
+            invigilator = engine(kPatternCamera, QStringLiteral("fakesink sync=false"), relay.url());
+            publish(*invigilator);
+            invigilator->enterRoom(params(kInvigilator));
+            ASSERT_TRUE(waitUntil([&] {
+                const platform::RtcRemoteMedia media = examEngine->remoteMedia(kInvigilator);
+                return media.audio && media.video;
+            }, 30s)) << "the examinee does not see the invigilator publish";
+        };
+        const auto moderate = [&](const QString& kind) {
+            const QString mid = offeredMid(relay, kind);
+            ASSERT_FALSE(mid.isEmpty()) << "no " << kind.toStdString() << " section offered";
+            qint64 handle = 0;
+            for (const QJsonObject& m : relay.fromClient()) {
+                if (sentOnHandle(m, QStringLiteral("join")))
+                    handle = m.value(QStringLiteral("handle_id")).toInteger();
+            }
+            relay.sendOnSession({{QStringLiteral("janus"), QStringLiteral("message")},
+                                 {QStringLiteral("handle_id"), handle},
+                                 {QStringLiteral("body"), QJsonObject{{QStringLiteral("request"), QStringLiteral("moderate")},
+                                                                      {QStringLiteral("room"), kRoom},
+                                                                      {QStringLiteral("id"), kInvigilator},
+                                                                      {QStringLiteral("mid"), mid},
+                                                                      {QStringLiteral("mute"), true}}}});
+        };
+
+        if (publishedFirst) {
+            publishes();
+            if (HasFatalFailure())
+                return;
+        }
+        NotificationCenter::defaultCenter().post(QStringLiteral("user_recevied_message_interview"),
+                                                 linkmic(QStringLiteral("3"), kInvigilator));
+        ASSERT_TRUE(waitUntil([&] { return room->viewState().linkPanelOpen; }, 10s));
+        if (!publishedFirst) {
+            publishes();
+            if (HasFatalFailure())
+                return;
+        }
+        ASSERT_TRUE(waitUntil([&] { return linkFrames >= 5 && !room->viewState().linkVideoOff; }, 30s))
+            << "no picture of the invigilator: " << linkFrames << " frames";
+
+        moderate(QStringLiteral("video"));
+        if (HasFatalFailure())
+            return;
+        ASSERT_TRUE(waitUntil([&] { return !examEngine->remoteMedia(kInvigilator).video; }, 20s))
+            << "the camera's muting is not seen: " << [&] {
+                   QStringList answered;
+                   for (const QJsonObject& m : relay.fromGateway())
+                       answered << QString::fromUtf8(QJsonDocument(m).toJson(QJsonDocument::Compact)).left(600);
+                   return answered.mid(answered.size() - 6).join(QLatin1Char('\n')).toStdString();
+               }();
+        EXPECT_TRUE(examEngine->remoteMedia(kInvigilator).audio);
+        waitUntil([] { return false; }, 500ms);
+        EXPECT_TRUE(room->viewState().linkPanelOpen) << "the link ended while the invigilator still talks";
+        EXPECT_TRUE(room->viewState().linkVideoOff);
+        EXPECT_EQ(room->linkedUser(), kInvigilator);
+        EXPECT_EQ(linkeoffs(), 0);
+
+        moderate(QStringLiteral("audio"));
+        if (HasFatalFailure())
+            return;
+        EXPECT_TRUE(waitUntil([&] { return !room->viewState().linkPanelOpen; }, 20s)) << "no hang-up without sound";
+        EXPECT_EQ(linkeoffs(), 1);
+        EXPECT_TRUE(room->linkedUser().isEmpty());
+        room->reJoinRTC();
+        waitUntil([] { return false; }, 300ms);
     }
 }
 

@@ -93,7 +93,7 @@ TEST_F(VZWebSocketTest, ServerCloseReopensOnceAfterOneSecondWithNewAuthAndOneHea
     server.socket(0)->close();
     ASSERT_TRUE(test::waitUntil([&] { return client->reconnectPending(); }));
     // Requested while waiting: dropped, and not sent later on its behalf.
-    NotificationCenter::defaultCenter().post("send_ban_message_to_rtm");
+    NotificationCenter::defaultCenter().post("send_message_to_rtm_lianmaied");
 
     time.scheduler.advance(999ms);
     test::quietPeriod();
@@ -309,21 +309,26 @@ TEST_F(VZWebSocketTest, EachSendNotificationBuildsItsFrameFromTheCurrentLogin)
     EXPECT_EQ(model->teamGroup, "ROOM5");
 }
 
-// The join-group and the help reports are sent once by their flows: requested before the channel
-// is open, they leave right after the auth, in order, and only once. Other frames are dropped.
+// The join-group, the help reports, the suspect-picture frame and a ready frame marked as sent
+// once are sent once by their flows: requested before the channel is open, they leave right after
+// the auth, in order, and only once. Other frames are dropped.
 TEST_F(VZWebSocketTest, OnceFramesWaitForTheOpenOthersAreDropped)
 {
     NotificationCenter& centre = NotificationCenter::defaultCenter();
+    const QString hangUp = QStringLiteral(R"({"id":"A1","method":"p2p","playload":{"cmd":"linkeoff"}})");
+    const QString ack = QStringLiteral(R"({"id":"A2","method":"ack","playload":{"cmd":"ok"}})");
     centre.post("send_message_to_rtm_group");  // never connected
     centre.post("send_ban_message_to_rtm");
     client->connectWebSocket();
     centre.post("send_message_to_rtm_cmd", QStringLiteral("ROOM5,U77"));  // connecting
+    centre.post("send_message_to_rtm", hangUp, {{QString::fromLatin1(VZWebSocket::kSentOnceKey), true}});
+    centre.post("send_message_to_rtm", ack);
     centre.post("send_message_to_rtm_cmd_cancel");
     centre.post("send_message_to_rtm_lianmaied");
     client->sendMsg(QStringLiteral("early"));
-    EXPECT_EQ(client->waitingFrameCount(), 3);
+    EXPECT_EQ(client->waitingFrameCount(), 5);
     openConnection(0);
-    ASSERT_TRUE(test::waitUntil([&] { return server.frames(0).size() >= 5; }));
+    ASSERT_TRUE(test::waitUntil([&] { return server.frames(0).size() >= 7; }));
     test::quietPeriod();
 
     QStringList methods;
@@ -331,7 +336,9 @@ TEST_F(VZWebSocketTest, OnceFramesWaitForTheOpenOthersAreDropped)
         const QJsonObject object = test::parseObject(frame);
         methods << object.value("method").toString() + " " + object.value("playload").toObject().value("cmd").toString();
     }
-    EXPECT_EQ(methods, (QStringList{"auth ", "joingroup ", "chat handup", "chat handoff", "kong "}));
+    EXPECT_EQ(methods, (QStringList{"auth ", "joingroup ", "chat ban", "chat handup", "p2p linkeoff", "chat handoff",
+                                    "kong "}));
+    EXPECT_EQ(server.frames(0).at(4), hangUp) << "a ready frame leaves unchanged";
     EXPECT_EQ(client->waitingFrameCount(), 0);
 
     // Not again on the next connection.

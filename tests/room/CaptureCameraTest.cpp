@@ -7,6 +7,8 @@
 
 #include "captures/CaptureTestSupport.h"
 #include "common/InlineExecutor.h"
+#include "common/LoopbackHttpServer.h"
+#include "common/WaitUntil.h"
 
 #include "exam/ExamProctoring.h"
 #include "exam/room/QrViewController.h"
@@ -307,6 +309,50 @@ TEST_F(CaptureCameraTest, RefusedCredentialsLeaveTheExamWithoutCamera)
     videoRoom->reJoinRTC();
     settle();
     EXPECT_FALSE(devices.cameraTestRunning);
+}
+
+// The room's credentials from a gateway on loopback, asked over HTTP.
+class CredentialsOnLoopbackTest : public CaptureCameraTest {
+protected:
+    void SetUp() override
+    {
+        CaptureCameraTest::SetUp();
+        ASSERT_TRUE(server.isListening());
+        NetRequestClass::setBackend(nullptr);
+        DeploymentConfig::setCurrent(SignedGateway::config(server.url(QStringLiteral("/"))));
+    }
+    LoopbackHttpServer server;
+};
+
+// A 200 without a room, user or signature is a failed fetch: asked again with growing delays, and
+// meanwhile the camera itself feeds the preview and the captures; the first usable answer enters.
+TEST_F(CredentialsOnLoopbackTest, ASuccessThatCannotEnterIsAskedAgainWhileTheCameraFeedsTheCaptures)
+{
+    const QString path = QStringLiteral("/") + kCredentials;
+    QByteArray reply = R"({"code":200,"msg":"成功","data":{"trtc_sdkappid":7,"channelId":"r-9","trtc_sign":""}})";
+    server.handle(path, [&reply](const RecordedRequest&) { return ScriptedReply{200, reply}; });
+    startExam();
+    ASSERT_TRUE(waitUntil([&] { return videoRoom->controller().credentialsRetryPending(); }));
+    for (const auto delay : {1s, 2s, 4s}) {
+        SCOPED_TRACE(delay.count());
+        const qsizetype asked = server.requests(path).size();
+        advance(delay - 1ms);
+        EXPECT_TRUE(videoRoom->controller().credentialsRetryPending());
+        advance(1ms);
+        ASSERT_TRUE(waitUntil([&] { return server.requests(path).size() == asked + 1; })) << "not asked again";
+        ASSERT_TRUE(waitUntil([&] { return videoRoom->controller().credentialsRetryPending(); }));
+    }
+    EXPECT_TRUE(toaster.lines().isEmpty());
+    EXPECT_EQ(engine, nullptr);
+    EXPECT_TRUE(devices.cameraTestRunning);
+    expectPreviewAndCapturesOn(Qt::green, [&] { ownCamera(filled(Qt::green)); });
+
+    reply = kCredentialsOk;
+    ASSERT_TRUE(waitUntil([&] {
+        advance(1s);
+        return engine != nullptr;
+    }, 30s)) << "the usable answer does not enter";
+    EXPECT_EQ(engine->entered.roomId, QStringLiteral("r-9"));
 }
 
 TEST_F(CaptureCameraTest, NoCameraFramesWhenTheRoomPublishesNoCamera)

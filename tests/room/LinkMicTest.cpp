@@ -1,5 +1,9 @@
 #include "RoomTestSupport.h"
 
+#include "common/LoopbackWsServer.h"
+#include "common/WaitUntil.h"
+
+#include "network/messaging/VZWebSocket.h"
 #include "support/SystemCacheTools.h"
 
 using namespace std::chrono_literals;
@@ -157,11 +161,14 @@ TEST_F(LinkMicTest, InvigilatorAvailability)
     enter(r);
     link(r);
 
+    EXPECT_TRUE(r.viewState().linkVideoOff) << "nothing to show yet";
     Q_EMIT engine->userVideoAvailable(QStringLiteral("900"), true);
     Q_EMIT engine->userAudioAvailable(QStringLiteral("900"), true);
-    EXPECT_FALSE(r.viewState().linkVideoOff);
+    EXPECT_TRUE(r.viewState().linkVideoOff) << "the video-off picture stays until the first frame";
     EXPECT_EQ(engine->takeCalls(),
               (QStringList{QStringLiteral("muteRemoteVideo 900 0 0"), QStringLiteral("startRemoteView 900 0")}));
+    Q_EMIT engine->remoteVideoFrame(QStringLiteral("900"), QImage(4, 4, QImage::Format_RGB32));
+    EXPECT_FALSE(r.viewState().linkVideoOff);
 
     // Another user's events do not touch the link.
     Q_EMIT engine->userVideoAvailable(QStringLiteral("901"), false);
@@ -346,6 +353,7 @@ TEST_F(LinkMicTest, EachLinkStartsWithItsOwnVideoState)
         link(r);
         Q_EMIT engine->userVideoAvailable(QStringLiteral("900"), true);
         Q_EMIT engine->userAudioAvailable(QStringLiteral("900"), true);
+        Q_EMIT engine->remoteVideoFrame(QStringLiteral("900"), QImage(4, 4, QImage::Format_RGB32));
         ASSERT_FALSE(r.viewState().linkVideoOff);
         switch (c.end) {
         case End::InvigilatorLeft:
@@ -375,9 +383,100 @@ TEST_F(LinkMicTest, EachLinkStartsWithItsOwnVideoState)
         request(QStringLiteral("3"), QStringLiteral("901"));
         advance(1s);
         ASSERT_TRUE(r.viewState().linkPanelOpen);
-        EXPECT_FALSE(r.viewState().linkVideoOff) << "the video-off picture of the earlier link covers this one's video";
         EXPECT_TRUE(engine->calls.contains(QStringLiteral("startRemoteView 901 0")));
+        Q_EMIT engine->remoteVideoFrame(QStringLiteral("901"), QImage(4, 4, QImage::Format_RGB32));
+        EXPECT_FALSE(r.viewState().linkVideoOff) << "the video-off picture of the earlier link covers this one's video";
     }
+}
+
+// The invigilator turns the camera off and goes on talking: the link stays with the video-off
+// picture; when the sound stops too, the page hangs up. Whether the invigilator published before
+// the request (no availability signal comes during the link) or after it.
+TEST_F(LinkMicTest, VideoOffKeepsTheLinkAndAudioOffAfterItHangsUpWhicheverCameFirst)
+{
+    const auto publishes = [this] {
+        Q_EMIT engine->remoteUserEntered(QStringLiteral("900"));
+        Q_EMIT engine->userAudioAvailable(QStringLiteral("900"), true);
+        Q_EMIT engine->userVideoAvailable(QStringLiteral("900"), true);
+    };
+    for (const bool publishedFirst : {true, false}) {
+        SCOPED_TRACE(publishedFirst ? "published, then the request" : "the request, then published");
+        sent.objects.clear();
+        RoomController& r = makeRoom();
+        enter(r);
+        if (publishedFirst)
+            publishes();
+        request(QStringLiteral("3"), QStringLiteral("900"));
+        advance(1s);
+        ASSERT_TRUE(r.viewState().linkPanelOpen);
+        if (!publishedFirst)
+            publishes();
+        EXPECT_TRUE(engine->calls.contains(QStringLiteral("startRemoteView 900 0")));
+        Q_EMIT engine->remoteVideoFrame(QStringLiteral("900"), QImage(4, 4, QImage::Format_RGB32));
+        EXPECT_FALSE(r.viewState().linkVideoOff);
+
+        Q_EMIT engine->userVideoAvailable(QStringLiteral("900"), false);
+        settle();
+        EXPECT_TRUE(r.viewState().linkPanelOpen) << "the link ended while the invigilator still talks";
+        EXPECT_TRUE(r.viewState().linkVideoOff);
+        EXPECT_EQ(r.linkedUser(), QStringLiteral("900"));
+        EXPECT_TRUE(linkeoffs().isEmpty());
+
+        Q_EMIT engine->userAudioAvailable(QStringLiteral("900"), false);
+        settle();
+        EXPECT_FALSE(r.viewState().linkPanelOpen);
+        EXPECT_TRUE(r.linkedUser().isEmpty());
+        EXPECT_EQ(linkeoffs().size(), 1);
+    }
+}
+
+// A hang-up and a suspect-picture frame asked for while the channel reconnects reach the
+// invigilators once it is open again: right after the auth, in that order, and only once.
+TEST_F(LinkMicTest, HangUpAndBanMadeWhileTheChannelReconnectsLeaveAfterTheNextAuth)
+{
+    LoopbackWsServer server;
+    VZWebSocket channel(server.url());
+    channel.setRtmModel(messaging);
+    channel.connectWebSocket();
+    ASSERT_TRUE(waitUntil([&] { return server.connectionCount() == 1 && channel.isOpen(); }));
+    RoomController& r = makeRoom();
+    enter(r);
+    link(r);
+    ASSERT_TRUE(waitUntil([&] { return server.frames(0).join(QString()).contains(QStringLiteral("linkmiced")); }))
+        << "the link is not told on the open channel";
+
+    server.socket(0)->close();
+    ASSERT_TRUE(waitUntil([&] { return channel.reconnectPending(); }));
+    NotificationCenter::defaultCenter().post(QStringLiteral("user_hang_up"));
+    NotificationCenter::defaultCenter().post(QStringLiteral("send_ban_message_to_rtm"));
+    ASSERT_FALSE(r.viewState().linkPanelOpen);
+
+    advance(VZWebSocket::kReconnectDelay);
+    ASSERT_TRUE(waitUntil([&] { return server.connectionCount() == 2 && channel.isOpen(); }));
+    settle();
+    ASSERT_TRUE(waitUntil([&] { return server.frames(1).size() >= 4; }));
+    const auto commands = [&](int connection) {
+        QStringList seen;
+        for (const QString& text : server.frames(connection)) {
+            const QJsonObject frame = QJsonDocument::fromJson(text.toUtf8()).object();
+            seen << frame.value(QStringLiteral("method")).toString() + QLatin1Char(' ')
+                        + frame.value(QStringLiteral("playload")).toObject().value(QStringLiteral("cmd")).toString();
+        }
+        return seen;
+    };
+    EXPECT_EQ(commands(1), (QStringList{QStringLiteral("auth "), QStringLiteral("p2p linkeoff"), QStringLiteral("chat ban"),
+                                        QStringLiteral("kong ")}));
+    EXPECT_FALSE(commands(0).contains(QStringLiteral("p2p linkeoff")));
+
+    // Not again on the connection after.
+    server.socket(1)->close();
+    ASSERT_TRUE(waitUntil([&] { return channel.reconnectPending(); }));
+    advance(VZWebSocket::kReconnectDelay);
+    ASSERT_TRUE(waitUntil([&] { return server.connectionCount() == 3 && channel.isOpen(); }));
+    settle();
+    ASSERT_TRUE(waitUntil([&] { return server.frames(2).size() >= 2; }));
+    waitUntil([] { return false; }, 200ms);
+    EXPECT_EQ(commands(2), (QStringList{QStringLiteral("auth "), QStringLiteral("kong ")}));
 }
 
 TEST_F(LinkMicTest, HandButtonsAfterLinkAndHangUp)

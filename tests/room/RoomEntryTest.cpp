@@ -37,18 +37,6 @@ TEST_F(RoomEntryTest, CredentialsReplyDecidesEntryAndPublishing)
          QStringList{QStringLiteral("enter 7 c u ***")} + muted.mid(1), publishing, {}, QString()},
         {"refused", QStringLiteral("1"), R"({"code":500,"msg":"无权限"})", {}, {}, {QStringLiteral("无权限")}, QString()},
         {"refused without a message", QStringLiteral("1"), R"({"code":500})", {}, {}, {QString()}, QString()},
-        // A success that carries no usable room is refused like any other reply.
-        {"data a text", QStringLiteral("1"), R"({"code":200,"msg":"成功","data":"r-9"})", {}, {},
-         {QStringLiteral("成功")}, QString()},
-        {"data a list", QStringLiteral("1"), R"({"code":200,"data":[{"channelId":"r-9"}]})", {}, {}, {QString()},
-         QString()},
-        {"data null", QStringLiteral("1"), R"({"code":200,"data":null})", {}, {}, {QString()}, QString()},
-        {"no data", QStringLiteral("1"), R"({"code":200})", {}, {}, {QString()}, QString()},
-        {"empty data", QStringLiteral("1"), R"({"code":200,"data":{"roomId":"room-7"}})", {}, {}, {QString()},
-         QString()},
-        {"no signature", QStringLiteral("1"),
-         R"({"code":200,"data":{"trtc_sdkappid":7,"user_id":"u","channelId":"c","trtc_sign":""}})", {}, {},
-         {QString()}, QString()},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -105,6 +93,46 @@ TEST_F(RoomEntryTest, CredentialsFailuresRetryWithGrowingDelays)
     ASSERT_TRUE(gateway.answer(kCredentials, kCredentialsOk));
     settle();
     EXPECT_EQ(enginesMade, 1);
+}
+
+// A success that carries no room, user or signature cannot enter: a failed fetch, asked again
+// with the same growing delays, without a toast; the next usable answer enters.
+TEST_F(RoomEntryTest, ASuccessThatCannotEnterIsAskedAgainWithGrowingDelays)
+{
+    const struct {
+        const char* what;
+        QByteArray reply;
+    } cases[] = {
+        {"data a text", R"({"code":200,"msg":"成功","data":"r-9"})"},
+        {"data a list", R"({"code":200,"data":[{"channelId":"r-9"}]})"},
+        {"data null", R"({"code":200,"data":null})"},
+        {"no data", R"({"code":200})"},
+        {"no room", R"({"code":200,"data":{"roomId":"room-7","trtc_sign":"s","user_id":"u"}})"},
+        {"no user", R"({"code":200,"data":{"trtc_sign":"s","channelId":"c"}})"},
+        {"no signature", R"({"code":200,"data":{"trtc_sdkappid":7,"user_id":"u","channelId":"c","trtc_sign":""}})"},
+    };
+    RoomController& r = makeRoom();
+    r.initTrtc();
+    settle();
+    int delay = 1;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_TRUE(gateway.answer(kCredentials, c.reply));
+        settle();
+        EXPECT_FALSE(r.inRoom());
+        EXPECT_TRUE(r.credentialsRetryPending());
+        advance(std::chrono::seconds(delay) - 1ms);
+        EXPECT_EQ(gateway.pending(kCredentials), 0);
+        advance(1ms);
+        EXPECT_EQ(gateway.pending(kCredentials), 1);
+        delay = std::min(delay * 2, 30);
+    }
+    EXPECT_TRUE(toaster.lines().isEmpty());
+    EXPECT_EQ(enginesMade, 0);
+    ASSERT_TRUE(gateway.answer(kCredentials, kCredentialsOk));
+    settle();
+    EXPECT_TRUE(r.inRoom());
+    EXPECT_FALSE(r.credentialsRetryPending());
 }
 
 TEST_F(RoomEntryTest, WatermarkTitles)

@@ -108,12 +108,17 @@ TEST_F(VideoRoomViewsTest, LinkPanelShowsTheInvigilatorAndHangsUp)
     Q_EMIT engine->userVideoAvailable(QStringLiteral("900"), false);
     EXPECT_TRUE(panel->backImgView()->isVisibleTo(panel));
     Q_EMIT engine->userVideoAvailable(QStringLiteral("900"), true);
-    EXPECT_FALSE(panel->backImgView()->isVisibleTo(panel));
+    EXPECT_TRUE(panel->backImgView()->isVisibleTo(panel)) << "no picture yet";
     Q_EMIT engine->remoteVideoFrame(QStringLiteral("900"), QImage(64, 36, QImage::Format_RGB32));
     EXPECT_EQ(panel->mainView()->framesShown(), 1);
+    EXPECT_FALSE(panel->backImgView()->isVisibleTo(panel));
 
+    const QPointer<QWidget> linkPanel = room->linkPanel();
     click(panel->hangUpBtn());
-    EXPECT_FALSE(room->linkPanel()->isVisible());
+    EXPECT_TRUE(linkPanel.isNull() || !linkPanel->isVisible());
+    settle();
+    EXPECT_TRUE(linkPanel.isNull()) << "each link has a panel of its own";
+    EXPECT_EQ(room->linkPanel(), nullptr);
     EXPECT_EQ(sent.frames().last().value(QStringLiteral("playload")).toObject().value(QStringLiteral("cmd")).toString(),
               QStringLiteral("linkeoff"));
 }

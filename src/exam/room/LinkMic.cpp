@@ -1,6 +1,7 @@
 #include "exam/room/LinkMic.h"
 
 #include "network/messaging/ChannelCommand.h"
+#include "network/messaging/VZWebSocket.h"
 #include "runtime/NotificationCenter.h"
 #include "runtime/Scheduler.h"
 #include "support/SystemCacheTools.h"
@@ -34,10 +35,14 @@ void LinkMic::requested(const ChannelCommand& command)
     if (accepted) {
         m_jiankaoId = command.params;
         m_jiankaoRtmId = command.senderId;
-        // Nothing of an earlier link carries over: its invigilator's media are not this one's.
-        m_jiankaovideo = false;
-        m_jiankaoaudio = false;
-        setVideoOff(false);
+        // The link starts from what this invigilator publishes now: a publication made before the
+        // request sends no availability signal during the link. Nothing of an earlier link carries over.
+        platform::RtcEngine* engine = m_hooks.engine ? m_hooks.engine() : nullptr;
+        const platform::RtcRemoteMedia media = engine ? engine->remoteMedia(m_jiankaoId) : platform::RtcRemoteMedia{};
+        m_jiankaovideo = media.video;
+        m_jiankaoaudio = media.audio;
+        m_frameShown = false;
+        setVideoOff(true);
         center.post(QStringLiteral("send_message_to_rtm_lianmaied"));
         m_connectTask = Scheduler::shared().after(kConnectDelay, this, [this] { yonghuConnect(); });
         if (m_hooks.reportLink)
@@ -62,6 +67,7 @@ void LinkMic::yonghuConnect()
         engine->muteRemoteAudio(m_jiankaoId, false);
         engine->muteRemoteVideoStream(m_jiankaoId, platform::RtcEngine::MainStream, false);
     }
+    m_connected = true;
     Q_EMIT connected();
     if (m_hooks.inRoom && m_hooks.inRoom(m_jiankaoId))
         startLinkView();
@@ -83,12 +89,23 @@ void LinkMic::userVideoAvailable(const QString& userId, bool available)
     m_jiankaovideo = available;
     if (available) {
         startLinkView();
-        setVideoOff(false);
+        // Until a picture has come the panel would show nothing but its empty view.
+        if (m_frameShown)
+            setVideoOff(false);
         return;
     }
     setVideoOff(true);
     if (!m_jiankaoaudio)
         hangUp();
+}
+
+void LinkMic::videoFrameShown()
+{
+    if (!m_connected || m_frameShown)
+        return;
+    m_frameShown = true;
+    if (m_jiankaovideo)
+        setVideoOff(false);
 }
 
 void LinkMic::setVideoOff(bool off)
@@ -114,6 +131,7 @@ void LinkMic::hangUp()
     if (m_jiankaoId.isEmpty())
         return;
     m_connectTask.cancel();
+    m_connected = false;
     if (platform::RtcEngine* engine = m_hooks.engine ? m_hooks.engine() : nullptr) {
         engine->muteRemoteAudio(m_jiankaoId, true);
         for (int stream : {platform::RtcEngine::MainStream, platform::RtcEngine::SmallStream, platform::RtcEngine::SubStream})
@@ -129,7 +147,10 @@ void LinkMic::hangUp()
          QJsonObject{{QStringLiteral("cmd"), QStringLiteral("linkeoff")},
                      {QStringLiteral("params"), QStringLiteral("用户主动断开了连麦")}}},
     };
-    NotificationCenter::defaultCenter().post(QStringLiteral("send_message_to_rtm"), compact(frame));
+    // Sent once: a channel reconnecting meanwhile carries it once it is open again, or the
+    // invigilator's panel would stay linked.
+    NotificationCenter::defaultCenter().post(QStringLiteral("send_message_to_rtm"), compact(frame),
+                                             {{QString::fromLatin1(VZWebSocket::kSentOnceKey), true}});
     const QString userName = SystemCacheTools::getUserDefaultInforByKey(QStringLiteral("userName")).toString();
     UtilTools::log4j(m_hooks.examType ? m_hooks.examType() : QString(), QStringLiteral("linkmic"), QStringLiteral("1"),
                      QStringLiteral("挂断与【%1】的连麦").arg(userName));

@@ -36,6 +36,8 @@ public:
 
     void userVideoAvailable(const QString& userId, bool available);
     void userAudioAvailable(const QString& userId, bool available);
+    // A picture of the linked invigilator reached the panel.
+    void videoFrameShown();
 
     // The linked invigilator's room user id; empty without a link.
     QString linkedUser() const { return m_jiankaoId; }
@@ -45,6 +47,8 @@ Q_SIGNALS:
     void connected();
     // The link is undone: the panel closes.
     void hungUp();
+    // The panel's video-off picture: shown from the link's start until the invigilator's first
+    // frame, and while the invigilator's video is off.
     void videoOffChanged(bool off);
 
 private:
@@ -58,7 +62,9 @@ private:
     QString m_jiankaoRtmId;
     bool m_jiankaovideo = false;
     bool m_jiankaoaudio = false;
-    bool m_videoOff = false;  // the panel's video-off picture
+    bool m_connected = false;   // the panel is open
+    bool m_frameShown = false;  // the panel has shown a picture of this link
+    bool m_videoOff = false;    // the panel's video-off picture
     TaskHandle m_connectTask;
 };
 

@@ -151,15 +151,20 @@ void RoomController::credentialsFailed()
 
 void RoomController::credentialsReplied(const QJsonObject& reply)
 {
-    m_credentialsRetryDelay.reset();
+    const bool success = json::integerOr(reply, QStringLiteral("code")) == 200;
     const QJsonValue data = reply.value(QStringLiteral("data"));
     const std::shared_ptr<TRTCModel> model = TRTCModel::modelWithDict(data.toObject());
-    // A success that names no room, user or signature cannot enter: refused like any other reply.
-    const bool usable = data.isObject() && !model->channelId.isEmpty() && !model->user_id.isEmpty()
-                        && !model->trtc_sign.isEmpty();
-    if (json::integerOr(reply, QStringLiteral("code")) != 200 || !usable) {
-        if (json::integerOr(reply, QStringLiteral("code")) == 200)
-            VLOG_WARN(QStringLiteral("room credentials: code 200 without a room, user or signature; taken as a failure"));
+    // A success that names no room, user or signature cannot enter: a failed fetch, asked again
+    // like one the network lost, while the camera goes on feeding the preview and the captures.
+    if (success && (!data.isObject() || model->channelId.isEmpty() || model->user_id.isEmpty()
+                    || model->trtc_sign.isEmpty())) {
+        VLOG_WARN(QStringLiteral("room credentials: code 200 without a room, user or signature; asked again in %1 s")
+                      .arg(std::chrono::duration<double>(m_credentialsRetryDelay.peek()).count()));
+        credentialsFailed();
+        return;
+    }
+    m_credentialsRetryDelay.reset();
+    if (!success) {
         UtilTools::showOnlyText(reply.value(QStringLiteral("msg")).toString());
         // Refused outright: the exam goes on without the room and without its camera.
         if (!m_engine && publishesCamera()) {
@@ -214,8 +219,10 @@ void RoomController::connectEngine()
     connect(engine, &platform::RtcEngine::userAudioAvailable, &m_link, &LinkMic::userAudioAvailable);
     connect(engine, &platform::RtcEngine::localPreviewFrame, this, &RoomController::localPreviewFrame);
     connect(engine, &platform::RtcEngine::remoteVideoFrame, this, [this](const QString& userId, const QImage& frame) {
-        if (!m_link.linkedUser().isEmpty() && userId == m_link.linkedUser())
+        if (!m_link.linkedUser().isEmpty() && userId == m_link.linkedUser()) {
             Q_EMIT linkVideoFrame(frame);
+            m_link.videoFrameShown();
+        }
     });
 }
 

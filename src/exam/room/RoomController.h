@@ -31,8 +31,8 @@ namespace velmora {
 //
 // The room is optional for proctoring: whenever it does not publish the camera (before it is
 // entered, never entered, failed, lost or left) the preview and the captures run on the camera
-// itself, from the exam's start to its end. Only credentials refused outright leave the exam
-// without a camera.
+// itself, from the exam's start to its end. Only credentials refused outright (a reply other than
+// 200) leave the exam without a camera; a 200 without a room, user or signature is asked again.
 class RoomController : public QObject, public LocalFrameSource {
     Q_OBJECT
 public:
@@ -71,6 +71,8 @@ public:
     LocalFrameSource* localFrames();
     // Whether the room publishes the camera now.
     bool publishing() const { return m_publishing; }
+    // Whether the credentials are to be asked again after a failed fetch.
+    bool credentialsRetryPending() const { return m_credentialsRetry.isActive(); }
 
     // The watermark title for a paper kind ("0" formal), the exam's settings and a time text.
     static QString watermarkTitle(const QString& paperType, const QString& enableVideoWatermark,

@@ -130,23 +130,30 @@ void VideoRoom::renderPairingPanel(const RoomViewState& state)
 
 void VideoRoom::renderLinkPanel(const RoomViewState& state)
 {
-    if (state.linkPanelOpen && !m_linkPanel) {
+    if (!state.linkPanelOpen) {
+        if (m_linkPanel) {
+            // Each link gets a panel of its own, so none opens on an earlier link's last picture.
+            // Deleted later: the hang-up may come from this panel's own button.
+            m_linkPanel->hide();
+            m_linkPanel->deleteLater();
+            m_linkPanel = nullptr;
+            m_raiseHandWindow = nullptr;
+        }
+        return;
+    }
+    if (!m_linkPanel) {
         m_linkPanel = makePanel(QSize(600, 380), false);
         m_raiseHandWindow = new RaiseHandViewController(m_linkPanel);
         m_raiseHandWindow->setGeometry(0, 0, 600, 350);
     }
-    if (!m_linkPanel)
-        return;
     if (state.linkVideoOff)
         m_raiseHandWindow->showBack();
     else
         m_raiseHandWindow->hideBack();
-    if (state.linkPanelOpen && !m_linkPanel->isVisible()) {
+    if (!m_linkPanel->isVisible()) {
         centre(m_linkPanel);
         m_linkPanel->show();
         m_linkPanel->raise();
-    } else if (!state.linkPanelOpen) {
-        m_linkPanel->hide();
     }
 }
 

@@ -117,10 +117,11 @@ void VZWebSocket::registerObservers()
             VLOG_WARN(QStringLiteral("channel: a ready frame that is not text was dropped"));
             return;
         }
-        sendFrame(n.object.toString(), QStringLiteral("ready frame"));
+        const bool once = n.userInfo.value(QString::fromLatin1(kSentOnceKey)).toBool();
+        deliver(QStringLiteral("ready frame"), n.object.toString(), once ? Delivery::Once : Delivery::WhenOpen);
     });
     observe("send_ban_message_to_rtm", [this](const Notification&) {
-        sendFromLogin(QStringLiteral("ban"), &RTMModel::teamGroup, frames::suspectedViolation);
+        sendFromLogin(QStringLiteral("ban"), &RTMModel::teamGroup, frames::suspectedViolation, Delivery::Once);
     });
     observe("send_gameover_message_to_rtm", [this](const Notification&) {
         sendFromLogin(QStringLiteral("gameover"), &RTMModel::secondId, frames::examOver);
@@ -223,17 +224,22 @@ void VZWebSocket::sendFromLogin(const QString& what, QString RTMModel::*addresse
         VLOG_WARN(QStringLiteral("channel: no messaging login or addressee, %1 not sent").arg(what));
         return;
     }
+    deliver(what, build(*m_rtmModel), delivery);
+}
+
+void VZWebSocket::deliver(const QString& what, const QString& frame, Delivery delivery)
+{
     if (isOpen()) {
-        sendFrame(build(*m_rtmModel), what);
+        sendFrame(frame, what);
         return;
     }
     if (delivery == Delivery::WhenOpen) {
         VLOG_INFO(QStringLiteral("channel: not open, %1 dropped").arg(what));
         return;
     }
-    // Nothing asks for this frame again: without it the invigilators never reach this examinee.
+    // Nothing asks for this frame again: without it the invigilators never hear of it.
     VLOG_INFO(QStringLiteral("channel: not open yet, %1 leaves once it is").arg(what));
-    m_waitingFrames.push_back({what, build(*m_rtmModel)});
+    m_waitingFrames.push_back({what, frame});
 }
 
 void VZWebSocket::sendWaitingFrames()

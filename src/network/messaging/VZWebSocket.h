@@ -21,7 +21,8 @@ class VZWebSocketDelegate;
 // heartbeat every 30 s, reopens 1 s after a failure or close while automatic reconnection is on,
 // passes incoming text frames to its delegate, and turns the exam room's send notifications into
 // frames. Frames requested while the channel is not open are dropped, except those the flow sends
-// only once (the join-group and the help reports): they wait and leave right after the next auth.
+// only once (the join-group, the help reports, the suspect-picture frame and a ready frame marked
+// so, the link-mic hang-up): they wait and leave right after the next auth, in the order asked.
 //
 // The open's time-out runs in one-second steps, each on its own turn of the main loop: a loop held
 // by the main thread (a window being built) counts as one step, not as a server that does not answer.
@@ -40,6 +41,9 @@ public:
     // The largest incoming frame or message, in bytes; a larger one is refused before it is read
     // and the connection is closed (and reopened as after any close).
     static constexpr qsizetype kMaxIncomingBytes = 256 * 1024;
+    // The user-info key, set true, of a ready frame ("send_message_to_rtm") that its flow sends only
+    // once: it waits for the open instead of being dropped.
+    static constexpr char kSentOnceKey[] = "sentOnce";
 
     // Registers the send observers; opens nothing. An empty address stands for "ws://", which
     // cannot be opened.
@@ -93,6 +97,8 @@ private:
     // (the login field named by `addressee`, when given). A frame sent once waits for the open.
     void sendFromLogin(const QString& what, QString RTMModel::*addressee,
                        const std::function<QString(const RTMModel&)>& build, Delivery delivery = Delivery::WhenOpen);
+    // Sends the frame when the channel is open; otherwise drops it, or keeps it for the open.
+    void deliver(const QString& what, const QString& frame, Delivery delivery);
     void sendWaitingFrames();
     // Gives the connection up when it is still not open after `left` more of the time-out.
     void armOpenTimeout(QWebSocket* socket, Duration left);

@@ -2,6 +2,7 @@
 
 #include "platform/rtc/RtcEngine.h"
 
+#include <QHash>
 #include <QStringList>
 
 namespace velmora::platform {
@@ -11,7 +12,17 @@ namespace velmora::platform {
 class FakeRtcEngine final : public RtcEngine {
     Q_OBJECT
 public:
-    using RtcEngine::RtcEngine;
+    explicit FakeRtcEngine(QObject* parent = nullptr) : RtcEngine(parent)
+    {
+        // What a user publishes is what the availability signals sent so far said, as in the
+        // real engine; connected first, so every receiver sees it already updated.
+        connect(this, &RtcEngine::userAudioAvailable, this,
+                [this](const QString& userId, bool available) { published[userId].audio = available; });
+        connect(this, &RtcEngine::userVideoAvailable, this,
+                [this](const QString& userId, bool available) { published[userId].video = available; });
+        connect(this, &RtcEngine::remoteUserLeft, this, [this](const QString& userId) { published.remove(userId); });
+        connect(this, &RtcEngine::leftRoom, this, [this] { published.clear(); });
+    }
 
     void enterRoom(const RtcRoomParams& params) override
     {
@@ -52,6 +63,7 @@ public:
     {
         calls << QStringLiteral("startRemoteView %1 %2").arg(userId).arg(stream);
     }
+    RtcRemoteMedia remoteMedia(const QString& userId) const override { return published.value(userId); }
 
     // The calls since the last take, and forgets them.
     QStringList takeCalls()
@@ -67,6 +79,7 @@ public:
     QImage watermark;
     QRectF watermarkRect;
     FrameSink frameSink;
+    QHash<QString, RtcRemoteMedia> published;
 };
 
 }  // namespace velmora::platform

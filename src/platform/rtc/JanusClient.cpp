@@ -28,6 +28,17 @@ QString userIdOf(const QJsonValue& value)
     return value.isString() ? value.toString() : QString::number(value.toInteger());
 }
 
+// Whether a stream of the kind reaches subscribers.
+template <typename Publication>
+bool carries(const Publication& publication, const QString& type)
+{
+    for (const auto& stream : publication) {
+        if (stream.type == type && !stream.disabled && !stream.moderated)
+            return true;
+    }
+    return false;
+}
+
 }  // namespace
 
 JanusClient::JanusClient(JanusEngineOptions options) : m_options(std::move(options))
@@ -288,6 +299,8 @@ void JanusClient::roomMembers(const QJsonObject& data)
         publisherGone(userIdOf(data.value(QStringLiteral("unpublished"))), false);
     if (data.contains(QStringLiteral("leaving")))
         publisherGone(userIdOf(data.value(QStringLiteral("leaving"))), true);
+    if (data.contains(QStringLiteral("moderation")))
+        moderationChanged(data);
 }
 
 void JanusClient::attendeeSeen(const QString& userId)
@@ -302,34 +315,55 @@ void JanusClient::publisherSeen(const QJsonObject& publisher)
 {
     const QString userId = userIdOf(publisher.value(QStringLiteral("id")));
     attendeeSeen(userId);
-    bool audio = false;
-    bool video = false;
+    Publication now;
     for (const QJsonValue stream : publisher.value(QStringLiteral("streams")).toArray()) {
         const QJsonObject s = stream.toObject();
-        if (s.value(QStringLiteral("disabled")).toBool())
-            continue;
-        audio |= s.value(QStringLiteral("type")).toString() == QStringLiteral("audio");
-        video |= s.value(QStringLiteral("type")).toString() == QStringLiteral("video");
+        // A stream the publisher stopped, or the room's moderator muted, reaches nobody.
+        now.insert(s.value(QStringLiteral("mid")).toString(),
+                   {s.value(QStringLiteral("type")).toString(), s.value(QStringLiteral("disabled")).toBool(),
+                    s.value(QStringLiteral("moderated")).toBool()});
     }
-    const QPair<bool, bool> before = m_published.value(userId, {false, false});
-    m_published.insert(userId, {audio, video});
-    if (audio != before.first)
-        Q_EMIT userAudioAvailable(userId, audio);
-    if (video != before.second)
-        Q_EMIT userVideoAvailable(userId, video);
+    publicationChanged(userId, now);
     // A subscription asked for before the user published starts now.
     auto wanted = m_subscriptions.find(userId);
     if (wanted != m_subscriptions.end() && !wanted->second.handle)
         subscribe(userId);
 }
 
+void JanusClient::publicationChanged(const QString& userId, const Publication& now)
+{
+    const Publication before = m_published.value(userId);
+    m_published.insert(userId, now);
+    for (const QString& type : {QStringLiteral("audio"), QStringLiteral("video")}) {
+        const bool available = carries(now, type);
+        if (available == carries(before, type))
+            continue;
+        if (type == QStringLiteral("audio"))
+            Q_EMIT userAudioAvailable(userId, available);
+        else
+            Q_EMIT userVideoAvailable(userId, available);
+    }
+}
+
+// The room's moderator muted or unmuted one stream of a publisher: the camera or the microphone
+// turned off while the other goes on.
+void JanusClient::moderationChanged(const QJsonObject& data)
+{
+    const QString userId = userIdOf(data.value(QStringLiteral("id")));
+    const auto published = m_published.constFind(userId);
+    const QString mid = data.value(QStringLiteral("mid")).toString();
+    if (published == m_published.constEnd() || !published->contains(mid))
+        return;
+    Publication now = *published;
+    now[mid].moderated = data.value(QStringLiteral("moderation")).toString() == QStringLiteral("muted");
+    publicationChanged(userId, now);
+}
+
 void JanusClient::publisherGone(const QString& userId, bool left)
 {
-    const QPair<bool, bool> before = m_published.take(userId);
-    if (before.first)
-        Q_EMIT userAudioAvailable(userId, false);
-    if (before.second)
-        Q_EMIT userVideoAvailable(userId, false);
+    if (m_published.contains(userId))
+        publicationChanged(userId, {});
+    m_published.remove(userId);
     // The handle is let go with the feed; a later publication subscribes on a new one.
     auto subscription = m_subscriptions.find(userId);
     if (subscription != m_subscriptions.end()) {

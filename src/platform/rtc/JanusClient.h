@@ -107,7 +107,17 @@ private:
     quint64 m_publications = 0;  // publishers made so far
 
     QSet<QString> m_members;                  // remote users known to be in the room
-    QHash<QString, QPair<bool, bool>> m_published;  // remote user -> (audio, video) published
+    // One media section a remote user publishes.
+    struct PublishedStream {
+        QString type;            // "audio" or "video"
+        bool disabled = false;   // stopped by the publisher
+        bool moderated = false;  // muted by the room's moderator
+    };
+    using Publication = QHash<QString, PublishedStream>;  // by mid
+    // Takes the user's publication as it is now and tells what changed for the audio and video.
+    void publicationChanged(const QString& userId, const Publication& now);
+    void moderationChanged(const QJsonObject& data);
+    QHash<QString, Publication> m_published;  // remote user -> what it publishes
     std::map<QString, Subscription> m_subscriptions;
 
     // Shared with the media threads.

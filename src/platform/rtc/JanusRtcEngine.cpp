@@ -11,12 +11,31 @@ JanusRtcEngine::JanusRtcEngine(JanusEngineOptions options, QObject* parent)
     m_client->moveToThread(&m_thread);
     // The worker's signals cross to the main thread; they end with this object.
     connect(m_client, &JanusClient::enteredRoom, this, &RtcEngine::enteredRoom, Qt::QueuedConnection);
-    connect(m_client, &JanusClient::leftRoom, this, &RtcEngine::leftRoom, Qt::QueuedConnection);
+    // What remote users publish is kept as their signals reach this thread, so a receiver asking
+    // it hears the same as the signals have said.
+    connect(m_client, &JanusClient::leftRoom, this, [this] {
+        m_remoteMedia.clear();
+        Q_EMIT leftRoom();
+    }, Qt::QueuedConnection);
     connect(m_client, &JanusClient::remoteUserEntered, this, &RtcEngine::remoteUserEntered, Qt::QueuedConnection);
-    connect(m_client, &JanusClient::remoteUserLeft, this, &RtcEngine::remoteUserLeft, Qt::QueuedConnection);
-    connect(m_client, &JanusClient::userVideoAvailable, this, &RtcEngine::userVideoAvailable, Qt::QueuedConnection);
-    connect(m_client, &JanusClient::userAudioAvailable, this, &RtcEngine::userAudioAvailable, Qt::QueuedConnection);
-    connect(m_client, &JanusClient::errorOccurred, this, &RtcEngine::errorOccurred, Qt::QueuedConnection);
+    connect(m_client, &JanusClient::remoteUserLeft, this, [this](const QString& userId) {
+        m_remoteMedia.remove(userId);
+        Q_EMIT remoteUserLeft(userId);
+    }, Qt::QueuedConnection);
+    connect(m_client, &JanusClient::userVideoAvailable, this, [this](const QString& userId, bool available) {
+        m_remoteMedia[userId].video = available;
+        Q_EMIT userVideoAvailable(userId, available);
+    }, Qt::QueuedConnection);
+    connect(m_client, &JanusClient::userAudioAvailable, this, [this](const QString& userId, bool available) {
+        m_remoteMedia[userId].audio = available;
+        Q_EMIT userAudioAvailable(userId, available);
+    }, Qt::QueuedConnection);
+    connect(m_client, &JanusClient::errorOccurred, this, [this](int code, const QString& message) {
+        // A lost room ends every publication without a signal of its own.
+        if (code == RoomLost)
+            m_remoteMedia.clear();
+        Q_EMIT errorOccurred(code, message);
+    }, Qt::QueuedConnection);
     connect(m_client, &JanusClient::localPreviewFrame, this, &RtcEngine::localPreviewFrame, Qt::QueuedConnection);
     connect(m_client, &JanusClient::remoteVideoFrame, this, &RtcEngine::remoteVideoFrame, Qt::QueuedConnection);
     m_thread.start();

@@ -2,6 +2,7 @@
 
 #include "platform/rtc/RtcEngine.h"
 
+#include <QHash>
 #include <QThread>
 #include <QUrl>
 
@@ -39,6 +40,7 @@ public:
     void muteRemoteAudio(const QString& userId, bool mute) override;
     void muteRemoteVideoStream(const QString& userId, int stream, bool mute) override;
     void startRemoteView(const QString& userId, int stream) override;
+    RtcRemoteMedia remoteMedia(const QString& userId) const override { return m_remoteMedia.value(userId); }
 
 private:
     template <typename Fn>
@@ -46,6 +48,8 @@ private:
 
     QThread m_thread;
     JanusClient* m_client;  // lives on m_thread; deleted there by the destructor
+    // What each remote user publishes, kept on the main thread as the availability signals pass.
+    QHash<QString, RtcRemoteMedia> m_remoteMedia;
 };
 
 }  // namespace velmora::platform

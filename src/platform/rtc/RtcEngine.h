@@ -17,6 +17,12 @@ struct RtcRoomParams {
     QString signature;
 };
 
+// What a remote user publishes.
+struct RtcRemoteMedia {
+    bool audio = false;
+    bool video = false;
+};
+
 struct RtcVideoEncoderParam {
     int width = 640;
     int height = 360;
@@ -62,6 +68,9 @@ public:
     virtual void muteRemoteVideoStream(const QString& userId, int stream, bool mute) = 0;
     // That user's pictures come as remoteVideoFrame from then on.
     virtual void startRemoteView(const QString& userId, int stream) = 0;
+    // What the user publishes now, as the availability signals delivered so far have told; nothing
+    // for a user not in the room. A publication made before anyone asked sends no signal later.
+    virtual RtcRemoteMedia remoteMedia(const QString& userId) const = 0;
 
 Q_SIGNALS:
     void enteredRoom();
