@@ -49,10 +49,14 @@ bool askToClose(xcb_window_t window)
     message.type = atom("WM_PROTOCOLS");
     message.data.data32[0] = atom("WM_DELETE_WINDOW");
     message.data.data32[1] = XCB_CURRENT_TIME;
-    xcb_send_event(connection, 0, window, XCB_EVENT_MASK_NO_EVENT, reinterpret_cast<const char*>(&message));
-    const bool sent = xcb_flush(connection) > 0;
+    const xcb_void_cookie_t sent = xcb_send_event_checked(connection, 0, window, XCB_EVENT_MASK_NO_EVENT,
+                                                          reinterpret_cast<const char*>(&message));
+    // Waits for the server to have handled it: a connection closed at once may lose the request.
+    xcb_generic_error_t* error = xcb_request_check(connection, sent);
+    const bool delivered = error == nullptr;
+    std::free(error);
     xcb_disconnect(connection);
-    return sent;
+    return delivered;
 }
 
 class WizardQuitTest : public WizardWayTest, public ::testing::WithParamInterface<QuitCase> {
@@ -96,12 +100,23 @@ protected:
         return QCoreApplication::exec();
     }
 
+    // The client's windows still on screen, for a failure message.
+    static QString shownWindows()
+    {
+        QStringList shown;
+        for (QWindow* w : QGuiApplication::topLevelWindows()) {
+            if (w->isVisible())
+                shown << QStringLiteral("%1 %2x%3").arg(w->title()).arg(w->width()).arg(w->height());
+        }
+        return shown.join(QStringLiteral("; "));
+    }
+
     // What remains of the process once the loop has returned: the client's parts go in the order the
     // composition root and the services go, the device check before the device manager.
     void endTheProcess()
     {
-        examWindow.launcher.reset();
         deviceCheck.reset();
+        examWindow.launcher.reset();
         platform::DeviceManager::setShared(nullptr);
         demoDevices.reset();
     }
@@ -134,7 +149,7 @@ TEST_P(WizardQuitTest, TheVolumesTheTestsChangedAreRestoredWhenTheClientEnds)
             << "the automatic volume did not reach the sound server";
     }
 
-    EXPECT_EQ(quit(c.way), 0) << "the client did not quit";
+    EXPECT_EQ(quit(c.way), 0) << "the client did not quit; windows shown: " << shownWindows().toStdString();
     if (c.way == WayOut::Terminated) {
         EXPECT_EQ(exits, 1) << "the signal ended the client through its delegate";
     }
