@@ -26,6 +26,12 @@ struct QuitCase {
     WayOut way;
 };
 
+// Failure messages name the case, not its bytes.
+void PrintTo(const QuitCase& c, std::ostream* out)
+{
+    *out << c.name;
+}
+
 // The close a window manager sends when the user closes a window (WM_DELETE_WINDOW), from a
 // connection of its own.
 bool askToClose(xcb_window_t window)
