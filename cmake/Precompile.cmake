@@ -2,8 +2,11 @@
 # GoogleTest) before a line of its own, so each target with several files parses them once.
 # ccache caches the files built on them when told to (the build scripts set CCACHE_SLOPPINESS;
 # clang must leave the build time out of the header, gcc must hand ccache the preprocessed form).
-# Off by default: a precompiled header holds the checkout's own paths, so ccache could no longer
-# share one checkout's objects with another. The one-off CI build (scripts/build-sanitized) uses them.
+# Off by default: clang writes the absolute paths of its inputs (the header CMake generates in the
+# build folder) into a precompiled header, and a file built on it needs those paths to exist. So
+# no object built on one can serve another checkout, and a header served from another checkout's
+# build would break the build once that checkout is gone. scripts/build-sanitized uses them when
+# ccache is not installed, or when asked (VELMORA_PCH=ON).
 option(VELMORA_PCH "Precompile the Qt (and GoogleTest) headers of each target" OFF)
 
 set(VELMORA_PCH_CORE

@@ -5,6 +5,7 @@
 
 #include "util/facecheck/FaceCheckRules.h"
 #include "util/facecheck/OpenCvFaceDetector.h"
+#include "FaceFramesPath.h"
 
 #include <QFile>
 #include <QGuiApplication>

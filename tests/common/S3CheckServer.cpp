@@ -1,4 +1,5 @@
 #include "common/S3CheckServer.h"
+#include "TestPaths.h"
 
 #include "common/WaitUntil.h"
 

@@ -3,6 +3,7 @@
 #include "platform/devices/AudioLevel.h"
 #include "platform/devices/LinuxDeviceManager.h"
 #include "platform/devices/LinuxPermissionService.h"
+#include "TestPaths.h"
 
 #include <QCoreApplication>
 #include <QDir>

@@ -3,6 +3,7 @@
 // makes the channel send its "ban" frame.
 
 #include "CaptureChecks.h"
+#include "StandinPaths.h"
 
 #include "common/GatewayCall.h"
 #include "common/WaitUntil.h"

@@ -4,6 +4,7 @@
 
 #include "common/LoopbackHttpServer.h"
 #include "common/WaitUntil.h"
+#include "ProgramPaths.h"
 
 #include "ExamPageFiles.h"
 #include "PageScript.h"

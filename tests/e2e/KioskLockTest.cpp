@@ -9,6 +9,7 @@
 // printed, and scripts/bench runs the same walk with many tries for the figures.
 
 #include "WizardWayFixture.h"
+#include "StandinPaths.h"
 
 #include "platform/activation/WindowAppActivator.h"
 #include "platform/kiosk/X11KioskLock.h"

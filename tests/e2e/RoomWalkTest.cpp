@@ -5,6 +5,8 @@
 // media server the same walk shows the camera itself and reports it the same way.
 
 #include "CaptureChecks.h"
+#include "StandinPaths.h"
+#include "ProgramPaths.h"
 
 #include "common/S3CheckServer.h"
 #include "common/GatewayCall.h"

@@ -2,6 +2,7 @@
 // leaves cleanly through its own termination when asked to stop.
 #include "common/WaitUntil.h"
 #include "platform/singleinstance/SingleInstance.h"
+#include "ProgramPaths.h"
 
 #include <QDir>
 #include <QFile>

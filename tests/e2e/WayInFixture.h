@@ -6,6 +6,7 @@
 #include "common/RecordingToaster.h"
 #include "common/WaitUntil.h"
 #include "common/WidgetTesting.h"
+#include "StandinPaths.h"
 
 #include "DeploymentWriter.h"
 #include "Scenario.h"

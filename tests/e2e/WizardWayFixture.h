@@ -4,6 +4,8 @@
 
 #include "PageScript.h"
 #include "WayInFixture.h"
+#include "TestPaths.h"
+#include "ProgramPaths.h"
 
 #include "CommandFrame.h"
 #include "ControlClient.h"

@@ -4,6 +4,7 @@
 #include "common/WaitUntil.h"
 #include "captures/CaptureTestSupport.h"
 #include "room/RoomTestSupport.h"
+#include "ProgramPaths.h"
 
 #include "LocalJanus.h"
 #include "exam/ExamProctoring.h"

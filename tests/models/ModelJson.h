@@ -1,5 +1,7 @@
 #pragma once
 
+#include "TestPaths.h"
+
 #include <QFile>
 #include <QJsonDocument>
 #include <QJsonObject>

@@ -2,6 +2,7 @@
 
 #include "common/GatewayCall.h"
 #include "common/WaitUntil.h"
+#include "StandinPaths.h"
 
 #include "DeploymentWriter.h"
 #include "Scenario.h"

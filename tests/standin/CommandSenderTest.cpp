@@ -1,4 +1,6 @@
 #include "common/WaitUntil.h"
+#include "StandinPaths.h"
+#include "ProgramPaths.h"
 
 #include "ControlClient.h"
 #include "Scenario.h"

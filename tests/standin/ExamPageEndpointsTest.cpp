@@ -2,6 +2,7 @@
 #include "ExamPageFiles.h"
 #include "PaperCountdown.h"
 #include "Scenario.h"
+#include "StandinPaths.h"
 
 #include <QDateTime>
 #include <QDir>

@@ -2,6 +2,7 @@
 #include "common/RecordingToaster.h"
 #include "common/GatewayCall.h"
 #include "common/WaitUntil.h"
+#include "StandinPaths.h"
 
 #include "DeploymentWriter.h"
 #include "FaceCheckEndpoints.h"

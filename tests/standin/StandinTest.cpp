@@ -1,5 +1,6 @@
 #include "common/GatewayCall.h"
 #include "common/WaitUntil.h"
+#include "StandinPaths.h"
 
 #include "ControlClient.h"
 #include "DeploymentWriter.h"

@@ -9,6 +9,7 @@
 #include "MediaRoomHost.h"
 #include "Standin.h"
 #include "StandinOptions.h"
+#include "StandinPaths.h"
 
 #include <QCoreApplication>
 #include <QDateTime>
