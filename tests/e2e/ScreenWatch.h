@@ -8,6 +8,7 @@
 #include <QMutex>
 #include <QMutexLocker>
 #include <QRect>
+#include <QSize>
 #include <QSet>
 #include <QStringList>
 
@@ -27,14 +28,18 @@ class XScreen {
 public:
     XScreen() : m_connection(xcb_connect(nullptr, nullptr))
     {
-        if (!xcb_connection_has_error(m_connection))
-            m_root = xcb_setup_roots_iterator(xcb_get_setup(m_connection)).data->root;
+        if (xcb_connection_has_error(m_connection))
+            return;
+        const xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(m_connection)).data;
+        m_root = screen->root;
+        m_size = QSize(screen->width_in_pixels, screen->height_in_pixels);
     }
     ~XScreen() { xcb_disconnect(m_connection); }
     XScreen(const XScreen&) = delete;
     XScreen& operator=(const XScreen&) = delete;
 
     bool connected() const { return m_root != XCB_WINDOW_NONE; }
+    QSize size() const { return m_size; }
 
     // What the screen shows in the area, read from the root window; null when it cannot be read.
     QImage read(const QRect& area) const
@@ -95,6 +100,7 @@ public:
 private:
     xcb_connection_t* m_connection;
     xcb_window_t m_root = XCB_WINDOW_NONE;
+    QSize m_size;
 };
 
 // How many distinct colours a coarse sample of the picture holds.
@@ -199,7 +205,7 @@ private:
     void note(const QString& fault)
     {
         if (m_faults.isEmpty())
-            m_firstFault = m_screen.read(QRect(0, 0, 1440, 900));
+            m_firstFault = m_screen.read(QRect(QPoint(0, 0), m_screen.size()));
         const QMutexLocker lock(&m_mutex);
         // The first few tell what happened; a long gap would fill the report.
         if (m_faults.size() < 8)
