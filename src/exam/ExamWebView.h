@@ -66,9 +66,12 @@ public:
     virtual bool startEngineStep() = 0;
     // The view's widget is a child of `parent`.
     virtual std::unique_ptr<ExamWebView> create(const ExamWebViewOptions& options, QWidget* parent) = 0;
+    // Whether the module, and with it the web engine's libraries, was loaded on the main thread:
+    // noted by the module itself as it loads, whichever thread loads it.
+    virtual bool loadedOnMainThread() const = 0;
 };
 
 }  // namespace velmora
 
-#define VELMORA_EXAM_WEB_VIEW_FACTORY_IID "org.velmora.ExamWebViewFactory/2"
+#define VELMORA_EXAM_WEB_VIEW_FACTORY_IID "org.velmora.ExamWebViewFactory/3"
 Q_DECLARE_INTERFACE(velmora::ExamWebViewFactory, VELMORA_EXAM_WEB_VIEW_FACTORY_IID)

@@ -130,7 +130,10 @@ private:
             end();
             return;
         }
-        VLOG_INFO(QStringLiteral("web view: module loaded off the main thread in %1 ms").arg(loading));
+        if (module.factory->loadedOnMainThread())
+            VLOG_WARN(QStringLiteral("web view: module loaded on the main thread in %1 ms").arg(loading));
+        else
+            VLOG_INFO(QStringLiteral("web view: module loaded off the main thread in %1 ms").arg(loading));
         m_stage = Stage::Starting;
         step();
     }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QImage>
+#include <QPointer>
 #include <QWidget>
 
 namespace velmora {
@@ -25,8 +26,22 @@ public Q_SLOTS:
     // Back to the empty view, as before the first picture.
     void clear();
 
+protected:
+    void showEvent(QShowEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
-    VideoSurfaceWindow* m_surface;  // owned by its container, a child widget
+    // A new surface in a new container, showing the picture the old one showed.
+    void makeSurface(const QImage& frame);
+    // The window's own window on the X server; 0 before it has one.
+    WId serverWindow() const;
+    // The surface again, when its window was made again on the server without it.
+    void keepSurfaceInWindow();
+
+    VideoSurfaceWindow* m_surface = nullptr;  // owned by its container, a child widget
+    QWidget* m_container = nullptr;
+    QPointer<QWidget> m_watchedWindow;
+    WId m_shownIn = 0;  // the server window the surface went into
     int m_framesShown = 0;
 };
 

@@ -9,6 +9,7 @@
 #include "StandinPaths.h"
 
 #include "DeploymentWriter.h"
+#include "MediaRoomHost.h"
 #include "Scenario.h"
 #include "Standin.h"
 
@@ -215,18 +216,25 @@ protected:
         QString error;
         auto scenario = standin::Scenario::load(scenarioFile, QDateTime::currentMSecsSinceEpoch(), &error);
         ASSERT_TRUE(scenario) << error.toStdString();
-        standin::Standin::Settings settings{*scenario, kSalt, 0, 0, dir.filePath(QStringLiteral("state")),
-                                            dir.filePath(QStringLiteral("control.sock"))};
+        standin::Standin::Settings settings{*scenario,
+                                            kSalt,
+                                            0,
+                                            0,
+                                            dir.filePath(QStringLiteral("state")),
+                                            dir.filePath(QStringLiteral("control.sock")),
+                                            mediaRoom == MediaRoom::Standin};
         server = std::make_unique<standin::Standin>(settings, standin::StandinLog([this](const QString& line) {
                                                         serverLines << line;
                                                     }));
         ASSERT_TRUE(server->start(&error)) << error.toStdString();
 
         const QString configPath = dir.filePath(QStringLiteral("deployment.json"));
-        ASSERT_TRUE(standin::writeDeploymentFile(
-            configPath, standin::DeploymentValues{server->httpPort(), server->wsPort(), kSalt, {}, {}, storageTemplate},
-            &error))
-            << error.toStdString();
+        standin::DeploymentValues values{server->httpPort(), server->wsPort(), kSalt, {}, {}, storageTemplate};
+        if (mediaRoom == MediaRoom::Standin)
+            values.mediaServer = server->media()->serverUrl().toString();
+        else if (mediaRoom == MediaRoom::Nowhere)
+            values.mediaServer = QStringLiteral("ws://127.0.0.1:1/");  // nothing listens there
+        ASSERT_TRUE(standin::writeDeploymentFile(configPath, values, &error)) << error.toStdString();
         const auto config = DeploymentConfig::load(configPath, &error);
         ASSERT_TRUE(config) << error.toStdString();
         DeploymentConfig::setCurrent(*config);
@@ -288,6 +296,10 @@ protected:
     // What the stand-in plays and where uploads go; a test sets them before this fixture's SetUp.
     QString scenarioFile = QStringLiteral(VELMORA_STANDIN_SAMPLE_SCENARIO);
     QString storageTemplate;
+    // The room's media server: none named, the stand-in's own (in scripts/in-media-netns), or an
+    // address where nothing answers.
+    enum class MediaRoom { Unnamed, Standin, Nowhere };
+    MediaRoom mediaRoom = MediaRoom::Unnamed;
 
     QTemporaryDir dir;
     std::optional<ScopedEnv> dataHome;

@@ -55,20 +55,26 @@ public:
         made().openExamWindow(std::move(exam), std::move(paper), std::move(room), std::move(shown));
     }
     InterviewMainWindowController* window() const { return launcher ? launcher->window() : nullptr; }
+    // The exam page's room and captures: logged starts only, unless a walk gives the client's own
+    // before the wizard begins.
+    void useFeatures(std::unique_ptr<ExamFeatureFactory> features) { m_features = std::move(features); }
 
     int handOvers = 0;
-    std::unique_ptr<ExamWindowLauncher> launcher;
 
 private:
     ExamWindowLauncher& made()
     {
         if (!launcher)
-            launcher = std::make_unique<ExamWindowLauncher>(m_features, m_host());
+            launcher = std::make_unique<ExamWindowLauncher>(*m_features, m_host());
         return *launcher;
     }
 
     HostSource m_host;
-    FakeExamFeatures m_features;
+    std::unique_ptr<ExamFeatureFactory> m_features = std::make_unique<FakeExamFeatures>();
+
+public:
+    // Gone before the features it uses.
+    std::unique_ptr<ExamWindowLauncher> launcher;
 };
 
 class WizardWayTest : public WayInTest {
@@ -197,8 +203,9 @@ protected:
         click(pledge->nextBtn());
     }
 
-    // The joined mock paper opened the exam window, once, and the device-check window went.
-    void expectOneHandOver()
+    // The joined mock paper opened the exam window, once, and the device-check window went. The
+    // client's own room fills the room model as it starts.
+    void expectOneHandOver(bool roomStarts = false)
     {
         ASSERT_TRUE(waitUntil([&] { return examWindow.window() != nullptr; }, 20s)) << diagnostics();
         QCoreApplication::processEvents();
@@ -208,7 +215,9 @@ protected:
         ASSERT_NE(exam->paperModel, nullptr);
         EXPECT_EQ(exam->paperModel->paperId, QStringLiteral("2002"));
         ASSERT_NE(exam->trtcModel, nullptr);
-        EXPECT_TRUE(exam->trtcModel->channelId.isEmpty()) << "the room model is new and empty";
+        if (!roomStarts) {
+            EXPECT_TRUE(exam->trtcModel->channelId.isEmpty()) << "the room model is new and empty";
+        }
         EXPECT_TRUE(ExamWebViewModule::isWarm()) << "the web engine started before the exam window was made";
         QWidget* examScreen = exam->window();
         EXPECT_TRUE(waitUntil([&] { return !window->isVisible(); }, 10s)) << "the device-check window hides";

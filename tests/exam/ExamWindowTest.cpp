@@ -124,6 +124,7 @@ private:
 class RecordingWebViewFactory final : public ExamWebViewFactory {
 public:
     bool startEngineStep() override { return true; }
+    bool loadedOnMainThread() const override { return false; }
     std::unique_ptr<ExamWebView> create(const ExamWebViewOptions& options, QWidget* parent) override
     {
         this->options = options;

@@ -4,6 +4,7 @@
 
 #include <QCoreApplication>
 #include <QOpenGLContext>
+#include <QThread>
 #include <QWebEngineProfile>
 #include <private/qopenglcontext_p.h>
 
@@ -24,7 +25,17 @@ void provideSharedGlContext()
     qt_gl_set_global_share_context(context);
 }
 
+// Set as the library is loaded, on the thread that loads it: the engine's libraries (well over
+// 100 MiB to map and relocate) load with it, a long stop when that thread is the main one.
+const bool g_loadedOnMainThread =
+    QCoreApplication::instance() && QThread::currentThread() == QCoreApplication::instance()->thread();
+
 }  // namespace
+
+bool WebEngineModule::loadedOnMainThread() const
+{
+    return g_loadedOnMainThread;
+}
 
 bool WebEngineModule::startEngineStep()
 {

@@ -19,6 +19,7 @@ public:
     bool startEngineStep() override;
     // Each view gets a profile of its own: the one the engine started with, else a new one.
     std::unique_ptr<ExamWebView> create(const ExamWebViewOptions& options, QWidget* parent) override;
+    bool loadedOnMainThread() const override;
 
 private:
     QPointer<QWebEngineProfile> m_readyProfile;  // until a view takes it
