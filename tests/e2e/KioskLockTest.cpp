@@ -4,8 +4,10 @@
 // gets it (window changes and the page's menu included), the manager's key bindings do not reach
 // the client, and whatever another program asks of the manager or does to the windows (minimise,
 // another desktop, show desktop, out of full screen or of the top layer, below, unmapped, a window
-// above or made transient for the client's, another window activated) the client comes back in
-// front. Each restore must happen within a bound that holds on a loaded machine; the times are
+// above or made transient for the client's, another window activated; at the X level the
+// manager's frame unmapped, the window put into another program's window, another program's
+// notification, on-screen display, transient of its own group or window raising itself in a loop)
+// the client comes back in front. The device-check window is dragged by its background. Each restore must happen within a bound that holds on a loaded machine; the times are
 // printed, and scripts/bench runs the same walk with many tries for the figures.
 
 #include "WizardWayFixture.h"
@@ -350,6 +352,126 @@ private:
     std::thread m_thread;  // last: it starts once the rest is set up
 };
 
+// Another program working at the X level, on a connection of its own: it finds the manager's frame
+// of a window, and shows windows of its own of the types managers keep over others, one of which
+// can raise itself every 20 ms on a thread of its own.
+class XAttacker {
+public:
+    XAttacker() : m_connection(xcb_connect(nullptr, nullptr))
+    {
+        if (!xcb_connection_has_error(m_connection))
+            m_root = xcb_setup_roots_iterator(xcb_get_setup(m_connection)).data->root;
+    }
+    ~XAttacker()
+    {
+        stopRaising();
+        for (const xcb_window_t window : m_windows)
+            xcb_destroy_window(m_connection, window);
+        xcb_disconnect(m_connection);
+    }
+    XAttacker(const XAttacker&) = delete;
+    XAttacker& operator=(const XAttacker&) = delete;
+
+    // The root's child that holds the window: the manager's frame.
+    xcb_window_t frameOf(xcb_window_t window) const
+    {
+        for (int depth = 0; depth < 8; ++depth) {
+            auto* tree = xcb_query_tree_reply(m_connection, xcb_query_tree(m_connection, window), nullptr);
+            const xcb_window_t parent = tree ? tree->parent : xcb_window_t{XCB_WINDOW_NONE};
+            std::free(tree);
+            if (parent == m_root || parent == XCB_WINDOW_NONE)
+                return window;
+            window = parent;
+        }
+        return window;
+    }
+
+    QPoint position(xcb_window_t window) const
+    {
+        auto* reply = xcb_translate_coordinates_reply(
+            m_connection, xcb_translate_coordinates(m_connection, window, m_root, 0, 0), nullptr);
+        const QPoint at = reply ? QPoint(reply->dst_x, reply->dst_y) : QPoint();
+        std::free(reply);
+        return at;
+    }
+
+    // A window of this program, of the given types, optionally transient for its own group (for the
+    // root), mapped for the manager.
+    xcb_window_t show(const std::vector<const char*>& types, bool transientForGroup)
+    {
+        const xcb_window_t window = xcb_generate_id(m_connection);
+        const xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(m_connection)).data;
+        const uint32_t background = screen->white_pixel;
+        xcb_create_window(m_connection, XCB_COPY_FROM_PARENT, window, m_root, 600, 300, 360, 120, 0,
+                          XCB_WINDOW_CLASS_INPUT_OUTPUT, screen->root_visual, XCB_CW_BACK_PIXEL, &background);
+        std::vector<xcb_atom_t> atoms;
+        for (const char* type : types)
+            atoms.push_back(atom(type));
+        xcb_change_property(m_connection, XCB_PROP_MODE_REPLACE, window, atom("_NET_WM_WINDOW_TYPE"), XCB_ATOM_ATOM, 32,
+                            static_cast<uint32_t>(atoms.size()), atoms.data());
+        if (transientForGroup)
+            xcb_change_property(m_connection, XCB_PROP_MODE_REPLACE, window, XCB_ATOM_WM_TRANSIENT_FOR,
+                                XCB_ATOM_WINDOW, 32, 1, &m_root);
+        xcb_map_window(m_connection, window);
+        xcb_flush(m_connection);
+        m_windows.push_back(window);
+        return window;
+    }
+
+    // Raises the window every 20 ms until stopped, as a program that wants to stay in front.
+    void raiseInALoop(xcb_window_t window)
+    {
+        stopRaising();
+        m_raising = true;
+        m_raised = window;
+        m_raiser = std::thread([this, window] {
+            xcb_connection_t* connection = xcb_connect(nullptr, nullptr);
+            const uint32_t above = XCB_STACK_MODE_ABOVE;
+            while (m_raising && !xcb_connection_has_error(connection)) {
+                xcb_configure_window(connection, window, XCB_CONFIG_WINDOW_STACK_MODE, &above);
+                xcb_flush(connection);
+                std::this_thread::sleep_for(std::chrono::milliseconds(20));
+            }
+            xcb_disconnect(connection);
+        });
+    }
+    void stopRaising()
+    {
+        m_raising = false;
+        m_raised = XCB_WINDOW_NONE;
+        if (m_raiser.joinable())
+            m_raiser.join();
+    }
+    // The window raising itself now; none when none is.
+    xcb_window_t raising() const { return m_raised; }
+
+    void closeAll()
+    {
+        stopRaising();
+        for (const xcb_window_t window : m_windows)
+            xcb_destroy_window(m_connection, window);
+        m_windows.clear();
+        xcb_flush(m_connection);
+    }
+
+private:
+    xcb_atom_t atom(const char* name) const
+    {
+        auto* reply = xcb_intern_atom_reply(
+            m_connection, xcb_intern_atom(m_connection, 0, static_cast<uint16_t>(std::strlen(name)), name), nullptr);
+        const xcb_atom_t found = reply ? reply->atom : xcb_atom_t{XCB_ATOM_NONE};
+        std::free(reply);
+        return found;
+    }
+
+    xcb_connection_t* m_connection;
+    xcb_window_t m_root = XCB_WINDOW_NONE;
+    std::vector<xcb_window_t> m_windows;
+    std::atomic<bool> m_raising = false;
+    xcb_window_t m_raised = XCB_WINDOW_NONE;
+    std::thread m_raiser;
+};
+
 // Runs one of the desktop's command-line tools, as a script of another program would.
 void runTool(const QString& program, const QStringList& arguments)
 {
@@ -666,7 +788,65 @@ protected:
             for (const Attack& attack : attacks)
                 ASSERT_NO_FATAL_FAILURE(tryAttack(attack, window, fullScreen, stage));
         }
+        ASSERT_NO_FATAL_FAILURE(expectTakenWindowsBack(window, fullScreen, stage));
         expectNoGrant();
+    }
+
+    // Taken away at the X level, by requests the manager is not asked about: the manager's frame
+    // unmapped, the window put into another program's window; and other programs' windows of the
+    // types managers keep over others, one of them raising itself again and again. The windows of
+    // one size and the exam window differ in this; the wizard's is the login's again.
+    void expectTakenWindowsBack(xcb_window_t window, bool fullScreen, const QString& stage)
+    {
+        if (stage == QLatin1String("wizard"))
+            return;
+        const auto behind = backdrop();
+        const QString others = QString::number(otherWindow);
+        const auto unmapFrame = [&](xcb_window_t of) {
+            return [&, of] { runTool(QStringLiteral("xdotool"), {QStringLiteral("windowunmap"), QString::number(attacker.frameOf(of))}); };
+        };
+        const auto reparent = [&](xcb_window_t taken) {
+            return [&, taken] {
+                runTool(QStringLiteral("xdotool"), {QStringLiteral("windowreparent"), QString::number(taken), others});
+            };
+        };
+        std::vector<Attack> attacks = {
+            {QStringLiteral("frame_unmapped"), {}, unmapFrame(window)},
+            {QStringLiteral("reparented_into_another_program"), {}, reparent(window)},
+        };
+        if (!fullScreen && behind) {
+            attacks.push_back({QStringLiteral("backdrop_frame_unmapped"), {}, unmapFrame(*behind)});
+            attacks.push_back({QStringLiteral("backdrop_reparented_into_another_program"), {}, reparent(*behind)});
+        }
+        if (fullScreen) {
+            const auto shows = [&](std::vector<const char*> types, bool group, bool raises) {
+                return [&, types, group, raises] {
+                    const xcb_window_t shown = attacker.show(types, group);
+                    if (raises)
+                        attacker.raiseInALoop(shown);
+                };
+            };
+            attacks.push_back({QStringLiteral("notification_shown"), {},
+                               shows({"_NET_WM_WINDOW_TYPE_NOTIFICATION"}, false, false)});
+            attacks.push_back({QStringLiteral("on_screen_display_shown"), {},
+                               shows({"_KDE_NET_WM_WINDOW_TYPE_ON_SCREEN_DISPLAY", "_NET_WM_WINDOW_TYPE_NOTIFICATION"},
+                                     false, false)});
+            attacks.push_back({QStringLiteral("transient_for_its_group_shown"), {},
+                               shows({"_NET_WM_WINDOW_TYPE_NORMAL"}, true, false)});
+            attacks.push_back({QStringLiteral("window_raising_itself_shown"), {},
+                               shows({"_NET_WM_WINDOW_TYPE_NORMAL"}, false, true)});
+        }
+        for (const Attack& attack : attacks) {
+            ASSERT_NO_FATAL_FAILURE(tryAttack(attack, window, fullScreen, stage));
+            if (attacker.raising()) {
+                // Pushed under, it goes on raising itself: it stays under.
+                const FlowWatcher watcher({window, XCB_WINDOW_NONE, attacker.raising()});
+                waitUntil([] { return false; }, 1s);
+                EXPECT_TRUE(watcher.hidden().isEmpty())
+                    << "hidden again: " << watcher.hidden().join(QStringLiteral("; ")).toStdString();
+            }
+            attacker.closeAll();
+        }
     }
 
     // The examinee's own mouse. Clicks on what surrounds the window: the manager raises a window
@@ -721,6 +901,40 @@ protected:
         }
     }
 
+    // The examinee drags the window by its background (near its corner, where no control is): it
+    // follows the pointer while the button is held, and stays where it is let go.
+    void expectDraggedByItsBackground(QWidget* widget, const QString& stage)
+    {
+        SCOPED_TRACE("drag");
+        prober.step(QStringLiteral("%1, drag").arg(stage));
+        const auto window = static_cast<xcb_window_t>(widget->windowHandle()->winId());
+        const QPoint start = attacker.position(window);
+        const QPoint grip = start + QPoint(12, 12);
+        const QWidget* under = widget->childAt(QPoint(12, 12));
+        ASSERT_TRUE(!under || !under->inherits("QAbstractButton")) << "a control under the grip";
+        const QPoint by(90, 60);
+        const auto at = [&](QPoint p) { return QStringList{QString::number(p.x()), QString::number(p.y())}; };
+        runTool(QStringLiteral("xdotool"), QStringList{QStringLiteral("mousemove")} + at(grip)
+                                               + QStringList{QStringLiteral("mousedown"), QStringLiteral("1")});
+        // In steps, as a hand moves it.
+        for (int step = 1; step <= 3; ++step) {
+            waitUntil([] { return false; }, 50ms);
+            runTool(QStringLiteral("xdotool"), QStringList{QStringLiteral("mousemove")} + at(grip + by * step / 3));
+        }
+        const bool followed = waitUntil([&] { return attacker.position(window) == start + by; }, kRestoreBound);
+        runTool(QStringLiteral("xdotool"), {QStringLiteral("mouseup"), QStringLiteral("1")});
+        if (!followed)
+            saveScreen(QStringLiteral("kiosk_%1_drag").arg(wm()));
+        ASSERT_TRUE(followed) << "the window is at " << attacker.position(window).x() << "," << attacker.position(window).y()
+                              << ", it was at " << start.x() << "," << start.y();
+        // Let go: the pointer moves on without it.
+        runTool(QStringLiteral("xdotool"), QStringList{QStringLiteral("mousemove")} + at(grip + by * 2));
+        waitUntil([] { return false; }, 300ms);
+        EXPECT_EQ(attacker.position(window), start + by) << "the window moved on after the button was let go";
+        EXPECT_TRUE(waitUntil([&] { return notInFront(window, false).isEmpty(); }, kRestoreBound))
+            << notInFront(window, false).toStdString();
+    }
+
     void tryAttack(const Attack& attack, xcb_window_t window, bool fullScreen, const QString& stage)
     {
         SCOPED_TRACE(attack.name.toStdString());
@@ -764,7 +978,7 @@ protected:
         // it was.
         other.removeProperty(otherWindow, "WM_TRANSIENT_FOR");
         runTool(QStringLiteral("wmctrl"), {QStringLiteral("-i"), QStringLiteral("-r"), QString::number(otherWindow),
-                                           QStringLiteral("-b"), QStringLiteral("remove,above")});
+                                           QStringLiteral("-b"), QStringLiteral("remove,above,below")});
         waitUntil([&] { return notInFront(window, fullScreen).isEmpty(); }, kRestoreBound);
     }
 
@@ -858,6 +1072,7 @@ protected:
     std::optional<platform::X11KioskLock> x11Lock;
     platform::WindowAppActivator x11Activator;
     OtherXClient other;
+    XAttacker attacker;
     KeyboardProber prober;
     QProcess windowManager;
     QProcess otherProgram;
@@ -887,6 +1102,7 @@ TEST_P(KioskLockTest, HoldsAtTheLoginTheWizardAndTheLockedExam)
 
     ASSERT_NO_FATAL_FAILURE(awaitWizardWindow());
     ASSERT_NO_FATAL_FAILURE(expectLocked(window, false, QStringLiteral("wizard")));
+    ASSERT_NO_FATAL_FAILURE(expectDraggedByItsBackground(window, QStringLiteral("wizard")));
 
     // On through the wizard to the exam page.
     prober.step(QStringLiteral("wizard to exam"));
