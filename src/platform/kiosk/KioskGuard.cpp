@@ -47,7 +47,7 @@ void KioskGuard::check()
             seen.insert(id);
         if (states[i].unmapped)
             unmapped.insert(id);
-        if (states[i].unviewable)
+        if (states[i].unviewable || states[i].unheld)
             unviewable.insert(id);
         if (states[i].viewable && !states[i].foreignParent)
             placed[id] = states[i].origin;
@@ -76,10 +76,11 @@ void KioskGuard::repair(const KioskWindowSystem::Window& window, const KioskWind
 {
     // Unmapped at two passes in a row: the client itself may have just hidden it (its list of
     // windows follows a moment later); another program's unmapping lasts. Likewise a frame: the
-    // manager maps the window into it a moment before it maps the frame.
+    // manager maps the window into it a moment before it maps the frame, and may show a window a
+    // moment before it notes its state.
     const bool shownBefore = m_seen.contains(window.id)
                              && ((state.unmapped && m_unmapped.contains(window.id))
-                                 || (state.unviewable && m_unviewable.contains(window.id)));
+                                 || ((state.unviewable || state.unheld) && m_unviewable.contains(window.id)));
     KioskRepairs repairs =
         KioskRepairs::needed(state, window.fullScreen, window.carriesFlow, shownBefore, window.keepsAbove);
     if (repairs.toRoot) {

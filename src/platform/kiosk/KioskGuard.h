@@ -58,7 +58,7 @@ private:
     int m_refusals = 0;
     bool m_refusalReported = false;
     // Windows seen on the screen, and of those the ones found unmapped, or mapped in an unmapped
-    // frame, at the last pass.
+    // frame or out of the manager's hands, at the last pass.
     std::unordered_set<KioskWindowId> m_seen;
     std::unordered_set<KioskWindowId> m_unmapped;
     std::unordered_set<KioskWindowId> m_unviewable;

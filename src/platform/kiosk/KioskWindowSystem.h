@@ -21,6 +21,9 @@ struct KioskWindowState {
     bool unviewable = false;
     // Inside a window of another program (reparented there): no manager holds it any more.
     bool foreignParent = false;
+    // Shown, yet the manager does not hold it (it has no state of the manager's): a manager that
+    // let it go when another program took it away put it back on the root and mapped it itself.
+    bool unheld = false;
     QPoint origin;  // its top left corner on the screen
     bool minimised = false;
     bool onOtherDesktop = false;
@@ -109,7 +112,7 @@ struct KioskRepairs {
             return r;
         }
         const bool hiddenByManager = state.minimised || state.desktopShown || state.onOtherDesktop;
-        if (shownBefore && state.unviewable && !hiddenByManager) {
+        if (shownBefore && (state.unviewable || state.unheld) && !hiddenByManager) {
             r.remanage = true;
             return r;
         }

@@ -152,6 +152,8 @@ KioskWindowState X11Desktop::state(xcb_window_t window, const std::unordered_set
     s.unmapped = attributes && attributes->map_state == XCB_MAP_STATE_UNMAPPED;
     s.unviewable = attributes && attributes->map_state == XCB_MAP_STATE_UNVIEWABLE;
     s.foreignParent = s.managed && tree && inForeignWindow(window, tree->parent, check.value_or(XCB_WINDOW_NONE));
+    // Every manager notes the state of a window it holds before it shows it.
+    s.unheld = s.managed && s.viewable && wmState.value_or(0) == 0 && !s.foreignParent;
     if (origin)
         s.origin = QPoint(origin->dst_x, origin->dst_y);
     s.minimised = contains(netState, a.hidden) || wmState == kIconicState;
