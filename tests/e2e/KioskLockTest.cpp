@@ -409,9 +409,14 @@ public:
             atoms.push_back(atom(type));
         xcb_change_property(m_connection, XCB_PROP_MODE_REPLACE, window, atom("_NET_WM_WINDOW_TYPE"), XCB_ATOM_ATOM, 32,
                             static_cast<uint32_t>(atoms.size()), atoms.data());
-        if (transientForGroup)
+        if (transientForGroup) {
+            // Its own group: it leads it, and is a transient of the root.
+            const uint32_t hints[9] = {1u << 6, 0, 0, 0, 0, 0, 0, 0, window};
+            xcb_change_property(m_connection, XCB_PROP_MODE_REPLACE, window, XCB_ATOM_WM_HINTS, XCB_ATOM_WM_HINTS, 32,
+                                9, hints);
             xcb_change_property(m_connection, XCB_PROP_MODE_REPLACE, window, XCB_ATOM_WM_TRANSIENT_FOR,
                                 XCB_ATOM_WINDOW, 32, 1, &m_root);
+        }
         xcb_map_window(m_connection, window);
         xcb_flush(m_connection);
         m_windows.push_back(window);
@@ -427,8 +432,17 @@ public:
         m_raiser = std::thread([this, window] {
             xcb_connection_t* connection = xcb_connect(nullptr, nullptr);
             const uint32_t above = XCB_STACK_MODE_ABOVE;
+            xcb_client_message_event_t activate{};
+            activate.response_type = XCB_CLIENT_MESSAGE;
+            activate.format = 32;
+            activate.window = window;
+            activate.type = atom("_NET_ACTIVE_WINDOW");
+            activate.data.data32[0] = 1;  // as the application itself
             while (m_raising && !xcb_connection_has_error(connection)) {
                 xcb_configure_window(connection, window, XCB_CONFIG_WINDOW_STACK_MODE, &above);
+                xcb_send_event(connection, 0, m_root,
+                               XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
+                               reinterpret_cast<const char*>(&activate));
                 xcb_flush(connection);
                 std::this_thread::sleep_for(std::chrono::milliseconds(20));
             }
