@@ -432,17 +432,8 @@ public:
         m_raiser = std::thread([this, window] {
             xcb_connection_t* connection = xcb_connect(nullptr, nullptr);
             const uint32_t above = XCB_STACK_MODE_ABOVE;
-            xcb_client_message_event_t activate{};
-            activate.response_type = XCB_CLIENT_MESSAGE;
-            activate.format = 32;
-            activate.window = window;
-            activate.type = atom("_NET_ACTIVE_WINDOW");
-            activate.data.data32[0] = 1;  // as the application itself
             while (m_raising && !xcb_connection_has_error(connection)) {
                 xcb_configure_window(connection, window, XCB_CONFIG_WINDOW_STACK_MODE, &above);
-                xcb_send_event(connection, 0, m_root,
-                               XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
-                               reinterpret_cast<const char*>(&activate));
                 xcb_flush(connection);
                 std::this_thread::sleep_for(std::chrono::milliseconds(20));
             }
