@@ -1,12 +1,14 @@
-// The kiosk lock under real window managers (openbox, xfwm4, metacity and icewm, each started by the
-// test on its X server): at the login page, in the device-check wizard and on the exam page of an
-// exam that locks the screen, another X client trying for the keyboard every few milliseconds never
-// gets it (window changes and the page's menu included), the manager's key bindings do not reach
-// the client, and whatever another program asks of the manager or does to the windows (minimise,
-// another desktop, show desktop, out of full screen or of the top layer, below, unmapped, a window
-// above or made transient for the client's, another window activated) the client comes back in
-// front. Each restore must happen within a bound that holds on a loaded machine; the times are
-// printed, and scripts/bench runs the same walk with many tries for the figures.
+// The kiosk lock under real window managers (openbox, xfwm4, metacity, icewm, and GNOME's mutter,
+// KDE's kwin and MATE's marco, each started by the test on its X server): at the login page, in the
+// device-check wizard and on the exam page of an exam that locks the screen, another X client
+// trying for the keyboard every few milliseconds never gets it (window changes and the page's menu
+// included), the manager's key bindings do not reach the client, and whatever another program asks
+// of the manager or does to the windows (minimise, another desktop, show desktop, out of full
+// screen or of the top layer, below, unmapped, a window above or made transient for the client's,
+// another window activated) the client comes back in front. Each restore must happen within a
+// bound that holds on a loaded machine; the times are printed, and scripts/bench runs the same walk
+// with many tries for the figures. The login window's close control is walked with the client as
+// a process of its own.
 
 #include "WizardWayFixture.h"
 
@@ -468,6 +470,28 @@ private:
     std::thread m_thread;  // last: it starts once the rest is set up
 };
 
+// Notes each key or button press the X server sends the client into a menu's own window: the
+// server sends input there only while the menu holds a grab of its own, which it gives back to the
+// server as it closes. Under the lock the client's only grab is the lock's on the root, and the
+// presses reach the window under the menu, which hands them to it.
+class MenuGrabWatcher final : public QObject {
+public:
+    MenuGrabWatcher() { qApp->installEventFilter(this); }
+    ~MenuGrabWatcher() override { qApp->removeEventFilter(this); }
+    QStringList intoMenus;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        const bool press = event->type() == QEvent::KeyPress || event->type() == QEvent::MouseButtonPress;
+        if (press && event->spontaneous()) {
+            if (const auto* window = qobject_cast<QWindow*>(watched); window && window->type() == Qt::Popup)
+                intoMenus << (event->type() == QEvent::KeyPress ? QStringLiteral("a key") : QStringLiteral("a click"));
+        }
+        return QObject::eventFilter(watched, event);
+    }
+};
+
 // Runs one of the desktop's command-line tools, as a script of another program would.
 void runTool(const QString& program, const QStringList& arguments)
 {
@@ -869,6 +893,11 @@ protected:
             const std::set<QString> takeTheLayer = {QStringLiteral("out_of_full_screen"),
                                                     QStringLiteral("other_window_above"),
                                                     QStringLiteral("backdrop_unmapped")};
+            QStringList seen;
+            for (const auto& [step, layer] : lowest)
+                seen << QStringLiteral("%1 %2").arg(step).arg(layer);
+            measured << QStringLiteral("kiosk layer, icewm, %1: the backdrop's lowest layer: %2")
+                            .arg(stage, seen.join(QStringLiteral(", ")));
             for (const auto& [step, layer] : lowest) {
                 if (!takeTheLayer.contains(step))
                     EXPECT_GE(layer, kIcewmLayerAbovePanels) << "the backdrop went under icewm's panels at " << step.toStdString();
@@ -993,6 +1022,7 @@ protected:
         prober.step(step);
         KeyboardProber everyMillisecond({std::chrono::microseconds{1000}, std::chrono::microseconds{1000}});
         KeyboardProber holder(KeyboardProber::kHolder);
+        const MenuGrabWatcher grabs;
         const QRect screen = examScreen->geometry();
         const QPoint centre = screen.center();
         const QPoint elsewhere = screen.bottomLeft() + QPoint(40, -40);
@@ -1041,6 +1071,9 @@ protected:
             // Closed: the moments right after it are the ones watched.
             waitUntil([] { return false; }, 150ms);
         }
+        EXPECT_TRUE(grabs.intoMenus.isEmpty()) << "the menu held a grab of its own: "
+                                                << grabs.intoMenus.join(QStringLiteral(", ")).toStdString()
+                                                << " went to its window";
         const QStringList missed = everyMillisecond.grants() + holder.grants();
         EXPECT_TRUE(missed.isEmpty()) << "another client got the keyboard " << missed.size() << " times at the page's menu: "
                                       << missed.mid(0, 5).join(QStringLiteral("; ")).toStdString();
@@ -1205,7 +1238,7 @@ TEST(KioskLoginWindow, ItsCloseControlEndsTheLockedClientWithStatusZero)
                 if (other.viewable(window) && rect.size() == QSize(750, 525))
                     login = rect;
             }
-            return login.isValid() && windowsOfTheClient().size() == 2 && !other.canGrabKeyboard();
+            return login.isValid() && windowsOfTheClient().size() >= 2 && !other.canGrabKeyboard();
         },
         30s);
     const auto output = [&] { return client.readAll().toStdString(); };
