@@ -1020,7 +1020,9 @@ protected:
             // with the others. In every other step it stays over the panels.
             const std::set<QString> takeTheLayer = {QStringLiteral("out_of_full_screen"),
                                                     QStringLiteral("other_window_above"),
-                                                    QStringLiteral("backdrop_unmapped")};
+                                                    QStringLiteral("backdrop_unmapped"),
+                                                    QStringLiteral("backdrop_frame_unmapped"),
+                                                    QStringLiteral("backdrop_reparented_into_another_program")};
             QStringList seen;
             for (const auto& [step, layer] : lowest)
                 seen << QStringLiteral("%1 %2").arg(step).arg(layer);
