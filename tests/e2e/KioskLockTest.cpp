@@ -1079,16 +1079,18 @@ protected:
             attacks.push_back({QStringLiteral("window_raising_itself_shown"), {},
                                shows({"_NET_WM_WINDOW_TYPE_NORMAL"}, false, true)});
         }
-        for (const Attack& attack : attacks) {
-            ASSERT_NO_FATAL_FAILURE(tryAttack(attack, window, fullScreen, stage));
-            if (attacker.raising()) {
-                // Pushed under, it goes on raising itself: it stays under.
-                const FlowWatcher watcher({window, XCB_WINDOW_NONE, attacker.raising()});
-                waitUntil([] { return false; }, 1s);
-                EXPECT_TRUE(watcher.hidden().isEmpty())
-                    << "hidden again: " << watcher.hidden().join(QStringLiteral("; ")).toStdString();
+        for (int tries = triesPerAttack(); tries > 0; --tries) {
+            for (const Attack& attack : attacks) {
+                ASSERT_NO_FATAL_FAILURE(tryAttack(attack, window, fullScreen, stage));
+                if (attacker.raising()) {
+                    // Pushed under, it goes on raising itself: it stays under.
+                    const FlowWatcher watcher({window, XCB_WINDOW_NONE, attacker.raising()});
+                    waitUntil([] { return false; }, 1s);
+                    EXPECT_TRUE(watcher.hidden().isEmpty())
+                        << "hidden again: " << watcher.hidden().join(QStringLiteral("; ")).toStdString();
+                }
+                attacker.closeAll();
             }
-            attacker.closeAll();
         }
     }
 
