@@ -4,6 +4,7 @@
 #include "app/FirstPaintProbe.h"
 #include "app/Services.h"
 #include "exam/ExamWebViewModule.h"
+#include "platform/kiosk/X11KioskLock.h"
 #include "runtime/Console.h"
 #include "runtime/DeploymentConfig.h"
 #include "widgets/UiTheme.h"
@@ -52,6 +53,7 @@ void showConfigurationProblem(const QString& problem)
 int runClient(int argc, char** argv, PlatformBackends& backends)
 {
     ExamWebViewModule::prepareProcess();
+    platform::X11KioskLock::prepareProcess();
     QApplication app(argc, argv);
     FirstPaintProbe::installIfAsked(app);
     QApplication::setApplicationName(QStringLiteral("velmora"));

@@ -2,6 +2,7 @@
 
 #include "widgets/UiTheme.h"
 
+#include <QGuiApplication>
 #include <QMouseEvent>
 #include <QVBoxLayout>
 #include <QWidget>
@@ -86,6 +87,19 @@ void BaseWindowController::windowDidLoad()
     m_movableByBackground = true;
 }
 
+bool BaseWindowController::movesItself() const
+{
+    // A window without the manager's frame (the kiosk lock's) follows the pointer itself while the
+    // button is held. Under the lock the manager's move would need the keyboard, which the lock
+    // holds: most managers then refuse it, and kwin starts one that follows the pointer with no
+    // button held. Wayland lets no client place its own window.
+    // The lock sets these on the window's handle, not on the widget.
+    const QWindow* handle = m_window->windowHandle();
+    return handle && handle->flags().testFlag(Qt::FramelessWindowHint)
+           && !(handle->windowStates() & (Qt::WindowFullScreen | Qt::WindowMaximized))
+           && !QGuiApplication::platformName().startsWith(QLatin1String("wayland"));
+}
+
 bool BaseWindowController::eventFilter(QObject* watched, QEvent* event)
 {
     if (watched != m_window.get() || !m_movableByBackground)
@@ -98,7 +112,7 @@ bool BaseWindowController::eventFilter(QObject* watched, QEvent* event)
         if (mouse->button() != Qt::LeftButton)
             break;
         QWindow* handle = m_window->windowHandle();
-        if (handle && handle->startSystemMove())
+        if (!movesItself() && handle && handle->startSystemMove())
             return true;
         m_dragging = true;
         m_dragOffset = mouse->globalPosition().toPoint() - m_window->frameGeometry().topLeft();

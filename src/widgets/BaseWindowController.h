@@ -51,13 +51,16 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    // Whether a drag by the background moves the window itself rather than asking the manager.
+    bool movesItself() const;
+
     std::unique_ptr<QWidget> m_window;
     QPointer<QWidget> m_content;
     bool m_loaded = false;
     bool m_loading = false;
     bool m_banScreenshot = false;
     bool m_movableByBackground = false;
-    // Fallback drag when the window system cannot move the window itself.
+    // The window's own drag: a frameless one, or when the window system cannot move it.
     bool m_dragging = false;
     QPoint m_dragOffset;
 };

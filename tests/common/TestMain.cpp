@@ -1,6 +1,7 @@
 #include "app/LinuxPlatform.h"
 #include "app/Services.h"
 #include "exam/ExamWebViewModule.h"
+#include "platform/kiosk/X11KioskLock.h"
 #include "support/SystemCacheTools.h"
 
 #include <QApplication>
@@ -37,6 +38,7 @@ int main(int argc, char** argv)
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     velmora::ExamWebViewModule::prepareProcess();
+    velmora::platform::X11KioskLock::prepareProcess();
     QApplication app(argc, argv);
     ::testing::InitGoogleTest(&argc, argv);
     velmora::LinuxPlatform platform;

@@ -1,12 +1,16 @@
-// The kiosk lock under real window managers (openbox, xfwm4, metacity and icewm, each started by the
-// test on its X server): at the login page, in the device-check wizard and on the exam page of an
-// exam that locks the screen, another X client trying for the keyboard every few milliseconds never
-// gets it (window changes and the page's menu included), the manager's key bindings do not reach
-// the client, and whatever another program asks of the manager or does to the windows (minimise,
-// another desktop, show desktop, out of full screen or of the top layer, below, unmapped, a window
-// above or made transient for the client's, another window activated) the client comes back in
-// front. Each restore must happen within a bound that holds on a loaded machine; the times are
-// printed, and scripts/bench runs the same walk with many tries for the figures.
+// The kiosk lock under real window managers (openbox, xfwm4, metacity, icewm, and GNOME's mutter,
+// KDE's kwin and MATE's marco, each started by the test on its X server): at the login page, in the
+// device-check wizard and on the exam page of an exam that locks the screen, another X client
+// trying for the keyboard every few milliseconds never gets it (window changes and the page's menu
+// included), the manager's key bindings do not reach the client, and whatever another program asks
+// of the manager or does to the windows (minimise, another desktop, show desktop, out of full
+// screen or of the top layer, below, unmapped, a window above or made transient for the client's,
+// another window activated; at the X level the manager's frame unmapped, the window put into
+// another program's window, another program's notification, on-screen display, transient of its
+// own group or window raising itself in a loop) the client comes back in front. Each restore must
+// happen within a bound that holds on a loaded machine; the times are printed, and scripts/bench
+// runs the same walk with many tries for the figures. The device-check window is dragged by its
+// background. The login window's close control is walked with the client as a process of its own.
 
 #include "WizardWayFixture.h"
 #include "StandinPaths.h"
@@ -15,11 +19,15 @@
 #include "platform/kiosk/X11KioskLock.h"
 
 #include <QElapsedTimer>
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QImage>
 #include <QMutex>
 #include <QMutexLocker>
 #include <QProcess>
+#include <QScopeGuard>
+#include <QTemporaryDir>
 
 #include <xcb/xcb.h>
 
@@ -139,6 +147,20 @@ public:
         return shown;
     }
 
+    // Where the window is on the screen, whatever frame the manager put around it.
+    QRect geometryOnScreen(xcb_window_t window) const
+    {
+        auto* geometry = xcb_get_geometry_reply(m_connection, xcb_get_geometry(m_connection, window), nullptr);
+        auto* origin = xcb_translate_coordinates_reply(
+            m_connection, xcb_translate_coordinates(m_connection, window, m_root, 0, 0), nullptr);
+        QRect rect;
+        if (geometry && origin)
+            rect = QRect(origin->dst_x, origin->dst_y, geometry->width, geometry->height);
+        std::free(geometry);
+        std::free(origin);
+        return rect;
+    }
+
     // The window the server sends the keys to when no grab redirects them.
     xcb_window_t inputFocus() const
     {
@@ -153,12 +175,24 @@ private:
     xcb_window_t m_root = XCB_WINDOW_NONE;
 };
 
-// Another program that tries for the keyboard every 1 to 5 ms, on a thread and an X connection of its
-// own, and gives back at once any grab it gets. Once armed, every grant is a moment the client did
-// not hold the keyboard; each is noted with the step of the walk it fell in.
+// Another program that tries for the keyboard again and again, on a thread and an X connection of
+// its own. Once armed, every grant is a moment the client did not hold the keyboard; each is noted
+// with the step of the walk it fell in. A prober gives a grant back at once and pauses between
+// tries; a holder tries without a pause and keeps what it gets for a while, reading the keys that
+// then come to it instead of the client.
+struct ProbingPace {
+    std::chrono::microseconds shortestPause{1000};
+    std::chrono::microseconds longestPause{5000};
+    std::chrono::milliseconds holdFor{0};
+};
+
 class KeyboardProber {
 public:
-    KeyboardProber() : m_thread([this] { run(); }) {}
+    using Pace = ProbingPace;
+    static constexpr Pace kHolder{std::chrono::microseconds{0}, std::chrono::microseconds{0},
+                                  std::chrono::milliseconds{300}};
+
+    explicit KeyboardProber(Pace pace = {}) : m_pace(pace), m_thread([this] { run(); }) {}
     ~KeyboardProber()
     {
         m_stop = true;
@@ -200,7 +234,7 @@ private:
         }
         const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(connection)).data->root;
         std::minstd_rand random(7);
-        std::uniform_int_distribution<int> pause(1000, 5000);
+        std::uniform_int_distribution<qint64> pause(m_pace.shortestPause.count(), m_pace.longestPause.count());
         QElapsedTimer clock;
         clock.start();
         while (!m_stop) {
@@ -210,18 +244,42 @@ private:
             const bool granted = reply && reply->status == XCB_GRAB_STATUS_SUCCESS;
             std::free(reply);
             if (granted) {
+                const qint64 at = clock.elapsed();
+                const int keys = holdAndCountKeys(connection);
                 xcb_ungrab_keyboard(connection, XCB_CURRENT_TIME);
                 xcb_flush(connection);
                 const QMutexLocker lock(&m_mutex);
-                if (m_armed)
-                    m_grants << QStringLiteral("%1 at %2 ms").arg(m_step).arg(clock.elapsed());
+                if (m_armed) {
+                    m_grants << (m_pace.holdFor.count() > 0
+                                     ? QStringLiteral("%1 at %2 ms, %3 keys taken").arg(m_step).arg(at).arg(keys)
+                                     : QStringLiteral("%1 at %2 ms").arg(m_step).arg(at));
+                }
             }
             ++m_attempts;
-            std::this_thread::sleep_for(std::chrono::microseconds(pause(random)));
+            if (const qint64 micros = pause(random); micros > 0)
+                std::this_thread::sleep_for(std::chrono::microseconds(micros));
         }
         xcb_disconnect(connection);
     }
 
+    // The keys the server sends to this program while it keeps the grab.
+    int holdAndCountKeys(xcb_connection_t* connection) const
+    {
+        int keys = 0;
+        QElapsedTimer held;
+        held.start();
+        while (held.elapsed() < m_pace.holdFor.count() && !m_stop) {
+            while (xcb_generic_event_t* event = xcb_poll_for_event(connection)) {
+                if ((event->response_type & 0x7f) == XCB_KEY_PRESS)
+                    ++keys;
+                std::free(event);
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        return keys;
+    }
+
+    const Pace m_pace;
     std::atomic<bool> m_stop = false;
     std::atomic<int> m_attempts = 0;
     mutable QMutex m_mutex;
@@ -351,6 +409,217 @@ private:
     std::thread m_thread;  // last: it starts once the rest is set up
 };
 
+// Another program working at the X level, on a connection of its own: it finds the manager's frame
+// of a window, and shows windows of its own of the types managers keep over others, one of which
+// can raise itself every 20 ms on a thread of its own.
+class XAttacker {
+public:
+    XAttacker() : m_connection(xcb_connect(nullptr, nullptr))
+    {
+        if (!xcb_connection_has_error(m_connection))
+            m_root = xcb_setup_roots_iterator(xcb_get_setup(m_connection)).data->root;
+    }
+    ~XAttacker()
+    {
+        stopRaising();
+        for (const xcb_window_t window : m_windows)
+            xcb_destroy_window(m_connection, window);
+        xcb_disconnect(m_connection);
+    }
+    XAttacker(const XAttacker&) = delete;
+    XAttacker& operator=(const XAttacker&) = delete;
+
+    // The root's child that holds the window: the manager's frame.
+    xcb_window_t frameOf(xcb_window_t window) const
+    {
+        for (int depth = 0; depth < 8; ++depth) {
+            auto* tree = xcb_query_tree_reply(m_connection, xcb_query_tree(m_connection, window), nullptr);
+            const xcb_window_t parent = tree ? tree->parent : xcb_window_t{XCB_WINDOW_NONE};
+            std::free(tree);
+            if (parent == m_root || parent == XCB_WINDOW_NONE)
+                return window;
+            window = parent;
+        }
+        return window;
+    }
+
+    QPoint position(xcb_window_t window) const
+    {
+        auto* reply = xcb_translate_coordinates_reply(
+            m_connection, xcb_translate_coordinates(m_connection, window, m_root, 0, 0), nullptr);
+        const QPoint at = reply ? QPoint(reply->dst_x, reply->dst_y) : QPoint();
+        std::free(reply);
+        return at;
+    }
+
+    // A window of this program, of the given types, optionally transient for its own group (for the
+    // root), mapped for the manager.
+    xcb_window_t show(const std::vector<const char*>& types, bool transientForGroup)
+    {
+        const xcb_window_t window = xcb_generate_id(m_connection);
+        const xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(m_connection)).data;
+        const uint32_t background = screen->white_pixel;
+        xcb_create_window(m_connection, XCB_COPY_FROM_PARENT, window, m_root, 600, 300, 360, 120, 0,
+                          XCB_WINDOW_CLASS_INPUT_OUTPUT, screen->root_visual, XCB_CW_BACK_PIXEL, &background);
+        std::vector<xcb_atom_t> atoms;
+        for (const char* type : types)
+            atoms.push_back(atom(type));
+        xcb_change_property(m_connection, XCB_PROP_MODE_REPLACE, window, atom("_NET_WM_WINDOW_TYPE"), XCB_ATOM_ATOM, 32,
+                            static_cast<uint32_t>(atoms.size()), atoms.data());
+        if (transientForGroup) {
+            // Its own group: it leads it, and is a transient of the root.
+            const uint32_t hints[9] = {1u << 6, 0, 0, 0, 0, 0, 0, 0, window};
+            xcb_change_property(m_connection, XCB_PROP_MODE_REPLACE, window, XCB_ATOM_WM_HINTS, XCB_ATOM_WM_HINTS, 32,
+                                9, hints);
+            xcb_change_property(m_connection, XCB_PROP_MODE_REPLACE, window, XCB_ATOM_WM_TRANSIENT_FOR,
+                                XCB_ATOM_WINDOW, 32, 1, &m_root);
+        }
+        xcb_map_window(m_connection, window);
+        xcb_flush(m_connection);
+        m_windows.push_back(window);
+        return window;
+    }
+
+    // Raises the window every 20 ms until stopped, as a program that wants to stay in front.
+    void raiseInALoop(xcb_window_t window)
+    {
+        stopRaising();
+        m_raising = true;
+        m_raised = window;
+        m_raiser = std::thread([this, window] {
+            xcb_connection_t* connection = xcb_connect(nullptr, nullptr);
+            const uint32_t above = XCB_STACK_MODE_ABOVE;
+            while (m_raising && !xcb_connection_has_error(connection)) {
+                xcb_configure_window(connection, window, XCB_CONFIG_WINDOW_STACK_MODE, &above);
+                xcb_flush(connection);
+                std::this_thread::sleep_for(std::chrono::milliseconds(20));
+            }
+            xcb_disconnect(connection);
+        });
+    }
+    void stopRaising()
+    {
+        m_raising = false;
+        m_raised = XCB_WINDOW_NONE;
+        if (m_raiser.joinable())
+            m_raiser.join();
+    }
+    // The window raising itself now; none when none is.
+    xcb_window_t raising() const { return m_raised; }
+
+    void closeAll()
+    {
+        stopRaising();
+        for (const xcb_window_t window : m_windows)
+            xcb_destroy_window(m_connection, window);
+        m_windows.clear();
+        xcb_flush(m_connection);
+    }
+
+private:
+    xcb_atom_t atom(const char* name) const
+    {
+        auto* reply = xcb_intern_atom_reply(
+            m_connection, xcb_intern_atom(m_connection, 0, static_cast<uint16_t>(std::strlen(name)), name), nullptr);
+        const xcb_atom_t found = reply ? reply->atom : xcb_atom_t{XCB_ATOM_NONE};
+        std::free(reply);
+        return found;
+    }
+
+    xcb_connection_t* m_connection;
+    xcb_window_t m_root = XCB_WINDOW_NONE;
+    std::vector<xcb_window_t> m_windows;
+    std::atomic<bool> m_raising = false;
+    xcb_window_t m_raised = XCB_WINDOW_NONE;
+    std::thread m_raiser;
+};
+
+// Reads, every millisecond on a thread and an X connection of its own, the layer icewm publishes
+// for a window (its `_WIN_LAYER`), and keeps the lowest seen: icewm keeps its taskbar over every
+// layer under the one over its panels, and lifts a full-screen window over it only while the
+// window's group has the focus.
+class LayerWatcher {
+public:
+    explicit LayerWatcher(xcb_window_t window) : m_window(window), m_thread([this] { run(); }) {}
+    ~LayerWatcher()
+    {
+        m_stop = true;
+        m_thread.join();
+    }
+    LayerWatcher(const LayerWatcher&) = delete;
+    LayerWatcher& operator=(const LayerWatcher&) = delete;
+
+    // What the walk does meanwhile: the lowest layer is kept for each step.
+    void step(const QString& step)
+    {
+        const QMutexLocker lock(&m_mutex);
+        m_step = step;
+    }
+    std::map<QString, uint32_t> lowest() const
+    {
+        const QMutexLocker lock(&m_mutex);
+        return m_lowest;
+    }
+
+private:
+    void run()
+    {
+        xcb_connection_t* connection = xcb_connect(nullptr, nullptr);
+        if (xcb_connection_has_error(connection)) {
+            xcb_disconnect(connection);
+            return;
+        }
+        static constexpr char name[] = "_WIN_LAYER";
+        auto* atomReply =
+            xcb_intern_atom_reply(connection, xcb_intern_atom(connection, 0, sizeof name - 1, name), nullptr);
+        const xcb_atom_t layer = atomReply ? atomReply->atom : xcb_atom_t{XCB_ATOM_NONE};
+        std::free(atomReply);
+        while (!m_stop) {
+            auto* reply = xcb_get_property_reply(
+                connection, xcb_get_property(connection, 0, m_window, layer, XCB_ATOM_CARDINAL, 0, 1), nullptr);
+            if (reply && reply->format == 32 && xcb_get_property_value_length(reply) >= 4) {
+                const uint32_t value = *static_cast<const uint32_t*>(xcb_get_property_value(reply));
+                const QMutexLocker lock(&m_mutex);
+                const auto [seen, first] = m_lowest.try_emplace(m_step, value);
+                if (!first)
+                    seen->second = std::min(seen->second, value);
+            }
+            std::free(reply);
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        xcb_disconnect(connection);
+    }
+
+    const xcb_window_t m_window;
+    std::atomic<bool> m_stop = false;
+    mutable QMutex m_mutex;
+    QString m_step;
+    std::map<QString, uint32_t> m_lowest;
+    std::thread m_thread;  // last: it starts once the rest is set up
+};
+
+// Notes each key or button press the X server sends the client into a menu's own window: the
+// server sends input there only while the menu holds a grab of its own, which it gives back to the
+// server as it closes. Under the lock the client's only grab is the lock's on the root, and the
+// presses reach the window under the menu, which hands them to it.
+class MenuGrabWatcher final : public QObject {
+public:
+    MenuGrabWatcher() { qApp->installEventFilter(this); }
+    ~MenuGrabWatcher() override { qApp->removeEventFilter(this); }
+    QStringList intoMenus;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        const bool press = event->type() == QEvent::KeyPress || event->type() == QEvent::MouseButtonPress;
+        if (press && event->spontaneous()) {
+            if (const auto* window = qobject_cast<QWindow*>(watched); window && window->type() == Qt::Popup)
+                intoMenus << (event->type() == QEvent::KeyPress ? QStringLiteral("a key") : QStringLiteral("a click"));
+        }
+        return QObject::eventFilter(watched, event);
+    }
+};
+
 // Runs one of the desktop's command-line tools, as a script of another program would.
 void runTool(const QString& program, const QStringList& arguments)
 {
@@ -381,6 +650,115 @@ QList<qint64> childrenOf(qint64 pid)
     return ids;
 }
 
+// A window manager on the test's X server, started as a desktop session starts it, with the
+// settings a walk needs (several desktops, no animation that would be timed as the client's) and
+// the session bus it wants. Managers that take over a running session take over the windows
+// already shown.
+class WindowManager {
+public:
+    WindowManager() = default;
+    ~WindowManager() { stop(); }
+    WindowManager(const WindowManager&) = delete;
+    WindowManager& operator=(const WindowManager&) = delete;
+
+    void start(const QString& name, const QString& folder, const OtherXClient& other)
+    {
+        const QDir home(folder);
+        const QString config = home.filePath(QStringLiteral("wm-config"));
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("XDG_CONFIG_HOME"), config);
+        env.insert(QStringLiteral("HOME"), home.filePath(QStringLiteral("wm-home")));
+        env.insert(QStringLiteral("NO_AT_BRIDGE"), QStringLiteral("1"));
+        env.insert(QStringLiteral("GSETTINGS_BACKEND"), QStringLiteral("memory"));
+        ASSERT_TRUE(QDir().mkpath(home.filePath(QStringLiteral("wm-home"))));
+        ASSERT_TRUE(QDir().mkpath(config));
+        QString program = name;
+        QStringList arguments;
+        // Managers that want a session bus run under one of their own, as a desktop session gives
+        // them.
+        const auto onSessionBus = [&](const QStringList& command) {
+            program = QStringLiteral("dbus-run-session");
+            arguments = QStringList{QStringLiteral("--")} + command;
+        };
+        if (name == QLatin1String("openbox")) {
+            // Openbox's own settings, without the animation of minimise and restore.
+            QFile defaults(QStringLiteral("/etc/xdg/openbox/rc.xml"));
+            ASSERT_TRUE(defaults.open(QIODevice::ReadOnly));
+            QByteArray settings = defaults.readAll();
+            settings.replace("<animateIconify>yes</animateIconify>", "<animateIconify>no</animateIconify>");
+            ASSERT_NO_FATAL_FAILURE(write(config + QStringLiteral("/openbox/rc.xml"), settings));
+        } else if (name == QLatin1String("xfwm4")) {
+            // xfwm4 reads its settings over the bus; the compositor off, as on many machines.
+            onSessionBus({QStringLiteral("xfwm4"), QStringLiteral("--compositor=off")});
+        } else if (name == QLatin1String("mutter")) {
+            // GNOME's manager on X, taking over the running session. Its settings from a file: a
+            // fixed number of desktops instead of the one it adds as the last fills.
+            env.insert(QStringLiteral("GSETTINGS_BACKEND"), QStringLiteral("keyfile"));
+            ASSERT_NO_FATAL_FAILURE(write(config + QStringLiteral("/glib-2.0/settings/keyfile"),
+                                          "[org/gnome/mutter]\ndynamic-workspaces=false\n"
+                                          "[org/gnome/desktop/wm/preferences]\nnum-workspaces=4\n"));
+            onSessionBus({QStringLiteral("mutter"), QStringLiteral("--x11"), QStringLiteral("--replace"),
+                          QStringLiteral("--sm-disable")});
+        } else if (name == QLatin1String("kwin_x11")) {
+            // KDE's manager; its compositor needs OpenGL, which the virtual X server lacks.
+            ASSERT_NO_FATAL_FAILURE(write(config + QStringLiteral("/kwinrc"),
+                                          "[Compositing]\nEnabled=false\n[Desktops]\nNumber=4\nRows=1\n"));
+            onSessionBus({QStringLiteral("kwin_x11"), QStringLiteral("--replace")});
+        } else if (name == QLatin1String("marco")) {
+            // MATE's manager reads the pointer's settings of MATE's settings daemon, whose package
+            // it does not depend on: the two settings it reads, at their defaults.
+            const QString schemas = home.filePath(QStringLiteral("wm-schemas"));
+            ASSERT_NO_FATAL_FAILURE(write(schemas + QStringLiteral("/org.mate.peripherals-mouse.gschema.xml"), R"(<schemalist>
+  <schema id="org.mate.peripherals-mouse" path="/org/mate/desktop/peripherals/mouse/">
+    <key name="cursor-theme" type="s"><default>''</default></key>
+    <key name="cursor-size" type="i"><default>0</default></key>
+  </schema>
+</schemalist>
+)"));
+            ASSERT_NO_FATAL_FAILURE(runTool(QStringLiteral("glib-compile-schemas"), {schemas}));
+            env.insert(QStringLiteral("GSETTINGS_SCHEMA_DIR"), schemas);
+            arguments = {QStringLiteral("--replace")};
+        }
+        // What a manager that went before left on the root window is not taken for this one.
+        other.removeProperty(other.root(), "_NET_SUPPORTING_WM_CHECK");
+        m_process.setProcessEnvironment(env);
+        m_process.setProcessChannelMode(QProcess::ForwardedChannels);
+        m_process.start(program, arguments);
+        ASSERT_TRUE(m_process.waitForStarted(5000)) << name.toStdString() << " is not installed (scripts/install-deps)";
+        ASSERT_TRUE(waitUntil(
+            [&] {
+                const auto check = other.value(other.root(), "_NET_SUPPORTING_WM_CHECK");
+                return check && other.value(other.root(), "_NET_NUMBER_OF_DESKTOPS").value_or(0) >= 3;
+            },
+            30s))
+            << name.toStdString() << " did not take the screen";
+    }
+
+    void stop()
+    {
+        if (m_process.state() == QProcess::NotRunning)
+            return;
+        // Under its session bus, the manager is the bus runner's child.
+        for (const qint64 child : childrenOf(m_process.processId()))
+            ::kill(static_cast<pid_t>(child), SIGTERM);
+        m_process.terminate();
+        if (!m_process.waitForFinished(5000)) {
+            m_process.kill();
+            m_process.waitForFinished(5000);
+        }
+    }
+
+private:
+    static void write(const QString& path, const QByteArray& text)
+    {
+        ASSERT_TRUE(QDir().mkpath(QFileInfo(path).path()));
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly) && file.write(text) == text.size()) << path.toStdString();
+    }
+
+    QProcess m_process;
+};
+
 // How many times each attack is tried at each window: a few in the test, many in the benchmark
 // (scripts/bench sets the variable).
 int triesPerAttack()
@@ -394,6 +772,10 @@ int triesPerAttack()
 // within a bound that holds on a loaded two-core machine.
 constexpr std::chrono::milliseconds kRestoreGoal{500};
 constexpr std::chrono::milliseconds kRestoreBound{5000};
+// icewm's layer over its panels (the older GNOME hints' "above dock").
+constexpr uint32_t kIcewmLayerAbovePanels = 10;
+// Half by Escape, half by a click elsewhere on the page.
+constexpr int kMenuClosings = 20;
 
 // The backdrop's colour, which every point of the screen around a window of one size shows.
 constexpr QRgb kBackdropColour = qRgb(0x2b, 0x30, 0x3b);
@@ -463,58 +845,8 @@ protected:
 
     QString wm() const { return QString::fromLatin1(GetParam()); }
 
-    void startWindowManager()
-    {
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert(QStringLiteral("XDG_CONFIG_HOME"), dir.filePath(QStringLiteral("wm-config")));
-        env.insert(QStringLiteral("HOME"), dir.filePath(QStringLiteral("wm-home")));
-        env.insert(QStringLiteral("NO_AT_BRIDGE"), QStringLiteral("1"));
-        env.insert(QStringLiteral("GSETTINGS_BACKEND"), QStringLiteral("memory"));
-        ASSERT_TRUE(QDir().mkpath(dir.filePath(QStringLiteral("wm-home"))));
-        QString program = wm();
-        QStringList arguments;
-        if (wm() == QLatin1String("openbox")) {
-            // Openbox's own settings, without the animation of minimise and restore: what is timed
-            // is the client, not the animation.
-            QFile defaults(QStringLiteral("/etc/xdg/openbox/rc.xml"));
-            ASSERT_TRUE(defaults.open(QIODevice::ReadOnly));
-            QByteArray settings = defaults.readAll();
-            settings.replace("<animateIconify>yes</animateIconify>", "<animateIconify>no</animateIconify>");
-            ASSERT_TRUE(QDir().mkpath(dir.filePath(QStringLiteral("wm-config/openbox"))));
-            QFile rc(dir.filePath(QStringLiteral("wm-config/openbox/rc.xml")));
-            ASSERT_TRUE(rc.open(QIODevice::WriteOnly) && rc.write(settings) == settings.size());
-        } else if (wm() == QLatin1String("xfwm4")) {
-            // xfwm4 reads its settings over a session bus of its own; the compositor off, as on
-            // many machines.
-            program = QStringLiteral("dbus-run-session");
-            arguments = {QStringLiteral("--"), QStringLiteral("xfwm4"), QStringLiteral("--compositor=off")};
-        }
-        // What a manager that went before left on the root window is not taken for this one.
-        other.removeProperty(other.root(), "_NET_SUPPORTING_WM_CHECK");
-        windowManager.setProcessEnvironment(env);
-        windowManager.setProcessChannelMode(QProcess::ForwardedChannels);
-        windowManager.start(program, arguments);
-        ASSERT_TRUE(windowManager.waitForStarted(5000)) << wm().toStdString() << " is not installed (scripts/install-deps)";
-        ASSERT_TRUE(waitUntil(
-            [&] {
-                const auto check = other.value(other.root(), "_NET_SUPPORTING_WM_CHECK");
-                return check && other.value(other.root(), "_NET_NUMBER_OF_DESKTOPS").value_or(0) >= 3;
-            },
-            20s))
-            << wm().toStdString() << " did not take the screen";
-    }
-
-    void stopWindowManager()
-    {
-        // Under its session bus, xfwm4 is the bus runner's child.
-        for (const qint64 child : childrenOf(windowManager.processId()))
-            ::kill(static_cast<pid_t>(child), SIGTERM);
-        windowManager.terminate();
-        if (!windowManager.waitForFinished(5000)) {
-            windowManager.kill();
-            windowManager.waitForFinished(5000);
-        }
-    }
+    void startWindowManager() { ASSERT_NO_FATAL_FAILURE(windowManager.start(wm(), dir.path(), other)); }
+    void stopWindowManager() { windowManager.stop(); }
 
     // The client's windows that take the focus, and its backdrop, as Qt shows them.
     std::set<uint32_t> clientWindows() const
@@ -616,6 +948,18 @@ protected:
         const bool shown = waitUntil([&] { return notInFront(window, fullScreen).isEmpty(); }, 10s);
         saveScreen(QStringLiteral("kiosk_%1_%2_shown").arg(wm(), stage));
         ASSERT_TRUE(shown) << notInFront(window, fullScreen).toStdString();
+        // icewm keeps its taskbar over its top layer: the backdrop is asked into the layer over its
+        // panels, and stays there while another program has the focus (icewm lifts it there
+        // itself only while the client has it). Read from here to the end of the attacks.
+        std::optional<LayerWatcher> backdropLayer;
+        if (wm() == QLatin1String("icewm") && !fullScreen) {
+            const std::optional<xcb_window_t> behind = backdrop();
+            ASSERT_TRUE(behind.has_value());
+            backdropLayer.emplace(*behind);
+            backdropLayer->step(QStringLiteral("shown"));
+            layerWatcher = &*backdropLayer;
+        }
+        const auto stopWatchingTheLayer = qScopeGuard([this] { layerWatcher = nullptr; });
 
         // No title bar, so no minimise button, and no taskbar entry.
         const auto frame = other.values(window, "_NET_FRAME_EXTENTS");
@@ -667,7 +1011,88 @@ protected:
             for (const Attack& attack : attacks)
                 ASSERT_NO_FATAL_FAILURE(tryAttack(attack, window, fullScreen, stage));
         }
+        ASSERT_NO_FATAL_FAILURE(expectTakenWindowsBack(window, fullScreen, stage));
         expectNoGrant();
+        if (backdropLayer) {
+            const std::map<QString, uint32_t> lowest = backdropLayer->lowest();
+            EXPECT_TRUE(lowest.contains(QStringLiteral("shown"))) << "icewm published no layer for the backdrop";
+            // Attacks on the backdrop's own layer ("above" taken away, unmapped: mapped again, it is
+            // a new window to icewm) take it down until the lock asks again; the restore is timed
+            // with the others. In every other step it stays over the panels.
+            const std::set<QString> takeTheLayer = {QStringLiteral("out_of_full_screen"),
+                                                    QStringLiteral("other_window_above"),
+                                                    QStringLiteral("backdrop_unmapped"),
+                                                    QStringLiteral("backdrop_frame_unmapped"),
+                                                    QStringLiteral("backdrop_reparented_into_another_program")};
+            QStringList seen;
+            for (const auto& [step, layer] : lowest)
+                seen << QStringLiteral("%1 %2").arg(step).arg(layer);
+            measured << QStringLiteral("kiosk layer, icewm, %1: the backdrop's lowest layer: %2")
+                            .arg(stage, seen.join(QStringLiteral(", ")));
+            for (const auto& [step, layer] : lowest) {
+                if (!takeTheLayer.contains(step))
+                    EXPECT_GE(layer, kIcewmLayerAbovePanels) << "the backdrop went under icewm's panels at " << step.toStdString();
+            }
+        }
+    }
+
+    // Taken away at the X level, by requests the manager is not asked about: the manager's frame
+    // unmapped, the window put into another program's window; and other programs' windows of the
+    // types managers keep over others, one of them raising itself again and again. The windows of
+    // one size and the exam window differ in this; the wizard's is the login's again.
+    void expectTakenWindowsBack(xcb_window_t window, bool fullScreen, const QString& stage)
+    {
+        if (stage == QLatin1String("wizard"))
+            return;
+        const auto behind = backdrop();
+        const QString others = QString::number(otherWindow);
+        const auto unmapFrame = [&](xcb_window_t of) {
+            return [&, of] { runTool(QStringLiteral("xdotool"), {QStringLiteral("windowunmap"), QString::number(attacker.frameOf(of))}); };
+        };
+        const auto reparent = [&](xcb_window_t taken) {
+            return [&, taken] {
+                runTool(QStringLiteral("xdotool"), {QStringLiteral("windowreparent"), QString::number(taken), others});
+            };
+        };
+        std::vector<Attack> attacks = {
+            {QStringLiteral("frame_unmapped"), {}, unmapFrame(window)},
+            {QStringLiteral("reparented_into_another_program"), {}, reparent(window)},
+        };
+        if (!fullScreen && behind) {
+            attacks.push_back({QStringLiteral("backdrop_frame_unmapped"), {}, unmapFrame(*behind)});
+            attacks.push_back({QStringLiteral("backdrop_reparented_into_another_program"), {}, reparent(*behind)});
+        }
+        if (fullScreen) {
+            const auto shows = [&](std::vector<const char*> types, bool group, bool raises) {
+                return [&, types, group, raises] {
+                    const xcb_window_t shown = attacker.show(types, group);
+                    if (raises)
+                        attacker.raiseInALoop(shown);
+                };
+            };
+            attacks.push_back({QStringLiteral("notification_shown"), {},
+                               shows({"_NET_WM_WINDOW_TYPE_NOTIFICATION"}, false, false)});
+            attacks.push_back({QStringLiteral("on_screen_display_shown"), {},
+                               shows({"_KDE_NET_WM_WINDOW_TYPE_ON_SCREEN_DISPLAY", "_NET_WM_WINDOW_TYPE_NOTIFICATION"},
+                                     false, false)});
+            attacks.push_back({QStringLiteral("transient_for_its_group_shown"), {},
+                               shows({"_NET_WM_WINDOW_TYPE_NORMAL"}, true, false)});
+            attacks.push_back({QStringLiteral("window_raising_itself_shown"), {},
+                               shows({"_NET_WM_WINDOW_TYPE_NORMAL"}, false, true)});
+        }
+        for (int tries = triesPerAttack(); tries > 0; --tries) {
+            for (const Attack& attack : attacks) {
+                ASSERT_NO_FATAL_FAILURE(tryAttack(attack, window, fullScreen, stage));
+                if (attacker.raising()) {
+                    // Pushed under, it goes on raising itself: it stays under.
+                    const FlowWatcher watcher({window, XCB_WINDOW_NONE, attacker.raising()});
+                    waitUntil([] { return false; }, 1s);
+                    EXPECT_TRUE(watcher.hidden().isEmpty())
+                        << "hidden again: " << watcher.hidden().join(QStringLiteral("; ")).toStdString();
+                }
+                attacker.closeAll();
+            }
+        }
     }
 
     // The examinee's own mouse. Clicks on what surrounds the window: the manager raises a window
@@ -722,10 +1147,46 @@ protected:
         }
     }
 
+    // The examinee drags the window by its background (near its corner, where no control is): it
+    // follows the pointer while the button is held, and stays where it is let go.
+    void expectDraggedByItsBackground(QWidget* widget, const QString& stage)
+    {
+        SCOPED_TRACE("drag");
+        prober.step(QStringLiteral("%1, drag").arg(stage));
+        const auto window = static_cast<xcb_window_t>(widget->windowHandle()->winId());
+        const QPoint start = attacker.position(window);
+        const QPoint grip = start + QPoint(12, 12);
+        const QWidget* under = widget->childAt(QPoint(12, 12));
+        ASSERT_TRUE(!under || !under->inherits("QAbstractButton")) << "a control under the grip";
+        const QPoint by(90, 60);
+        const auto at = [&](QPoint p) { return QStringList{QString::number(p.x()), QString::number(p.y())}; };
+        runTool(QStringLiteral("xdotool"), QStringList{QStringLiteral("mousemove")} + at(grip)
+                                               + QStringList{QStringLiteral("mousedown"), QStringLiteral("1")});
+        // In steps, as a hand moves it.
+        for (int step = 1; step <= 3; ++step) {
+            waitUntil([] { return false; }, 50ms);
+            runTool(QStringLiteral("xdotool"), QStringList{QStringLiteral("mousemove")} + at(grip + by * step / 3));
+        }
+        const bool followed = waitUntil([&] { return attacker.position(window) == start + by; }, kRestoreBound);
+        runTool(QStringLiteral("xdotool"), {QStringLiteral("mouseup"), QStringLiteral("1")});
+        if (!followed)
+            saveScreen(QStringLiteral("kiosk_%1_drag").arg(wm()));
+        ASSERT_TRUE(followed) << "the window is at " << attacker.position(window).x() << "," << attacker.position(window).y()
+                              << ", it was at " << start.x() << "," << start.y();
+        // Let go: the pointer moves on without it.
+        runTool(QStringLiteral("xdotool"), QStringList{QStringLiteral("mousemove")} + at(grip + by * 2));
+        waitUntil([] { return false; }, 300ms);
+        EXPECT_EQ(attacker.position(window), start + by) << "the window moved on after the button was let go";
+        EXPECT_TRUE(waitUntil([&] { return notInFront(window, false).isEmpty(); }, kRestoreBound))
+            << notInFront(window, false).toStdString();
+    }
+
     void tryAttack(const Attack& attack, xcb_window_t window, bool fullScreen, const QString& stage)
     {
         SCOPED_TRACE(attack.name.toStdString());
         prober.step(QStringLiteral("%1, %2").arg(stage, attack.name));
+        if (layerWatcher)
+            layerWatcher->step(attack.name);
         if (attack.before)
             attack.before();
         for (const QStringList& command : attack.commands)
@@ -765,7 +1226,7 @@ protected:
         // it was.
         other.removeProperty(otherWindow, "WM_TRANSIENT_FOR");
         runTool(QStringLiteral("wmctrl"), {QStringLiteral("-i"), QStringLiteral("-r"), QString::number(otherWindow),
-                                           QStringLiteral("-b"), QStringLiteral("remove,above")});
+                                           QStringLiteral("-b"), QStringLiteral("remove,above,below")});
         waitUntil([&] { return notInFront(window, fullScreen).isEmpty(); }, kRestoreBound);
     }
 
@@ -776,23 +1237,42 @@ protected:
                                       << grants.mid(0, 5).join(QStringLiteral("; ")).toStdString();
     }
 
-    // The exam page's own menu (right click) opens and closes without letting the keyboard go.
+    // The exam page's own menu (right click) opens and closes, by Escape and by a click elsewhere on
+    // the page, without letting the keyboard go: watched by a program trying every millisecond and
+    // by one that tries without a pause and would keep the keyboard.
     void openAndCloseThePageMenu(QWidget* examScreen)
     {
-        prober.step(QStringLiteral("exam, the page's menu"));
-        const QPoint centre = examScreen->geometry().center();
+        const QString step = QStringLiteral("exam, the page's menu");
+        prober.step(step);
+        KeyboardProber everyMillisecond({std::chrono::microseconds{1000}, std::chrono::microseconds{1000}});
+        KeyboardProber holder(KeyboardProber::kHolder);
+        const MenuGrabWatcher grabs;
+        const QRect screen = examScreen->geometry();
+        const QPoint centre = screen.center();
+        const QPoint elsewhere = screen.bottomLeft() + QPoint(40, -40);
         const auto popupShown = [] {
             const auto windows = QGuiApplication::topLevelWindows();
             return std::any_of(windows.begin(), windows.end(),
                                [](const QWindow* w) { return w->isVisible() && w->type() == Qt::Popup; });
         };
-        // The page takes the pointer a moment after it moves there; a click before that is lost.
-        runTool(QStringLiteral("xdotool"),
-                {QStringLiteral("mousemove"), QString::number(centre.x()), QString::number(centre.y())});
-        for (int tries = 0; tries < 3; ++tries) {
+        const auto moveTo = [](QPoint point) {
+            runTool(QStringLiteral("xdotool"),
+                    {QStringLiteral("mousemove"), QString::number(point.x()), QString::number(point.y())});
+        };
+        for (int closing = 0; closing < kMenuClosings; ++closing) {
+            const bool byEscape = closing % 2 == 0;
+            const QString name = QStringLiteral("%1, closing %2 by %3")
+                                     .arg(step)
+                                     .arg(closing + 1)
+                                     .arg(byEscape ? QStringLiteral("Escape") : QStringLiteral("a click elsewhere"));
+            SCOPED_TRACE(name.toStdString());
+            for (KeyboardProber* watching : {&prober, &everyMillisecond, &holder})
+                watching->arm(name);
+            // The page takes the pointer a moment after it moves there; a click before that is lost.
+            moveTo(centre);
             bool opened = false;
             for (int clicks = 0; clicks < 5 && !opened; ++clicks) {
-                waitUntil([] { return false; }, 300ms);
+                waitUntil([] { return false; }, clicks == 0 ? 150ms : 300ms);
                 runTool(QStringLiteral("xdotool"), {QStringLiteral("click"), QStringLiteral("3")});
                 opened = waitUntil(popupShown, 3s);
             }
@@ -805,10 +1285,28 @@ protected:
                 }
                 FAIL() << "the page's menu did not open; shown: " << shown.join(QStringLiteral(", ")).toStdString();
             }
-            runTool(QStringLiteral("xdotool"), {QStringLiteral("key"), QStringLiteral("Escape")});
+            if (byEscape) {
+                runTool(QStringLiteral("xdotool"), {QStringLiteral("key"), QStringLiteral("Escape")});
+            } else {
+                moveTo(elsewhere);
+                runTool(QStringLiteral("xdotool"), {QStringLiteral("click"), QStringLiteral("1")});
+            }
             ASSERT_TRUE(waitUntil([&] { return !popupShown(); }, 10s)) << "the page's menu did not close";
-            waitUntil([] { return false; }, 300ms);
+            // Closed: the moments right after it are the ones watched.
+            waitUntil([] { return false; }, 150ms);
         }
+        EXPECT_TRUE(grabs.intoMenus.isEmpty()) << "the menu held a grab of its own: "
+                                                << grabs.intoMenus.join(QStringLiteral(", ")).toStdString()
+                                                << " went to its window";
+        const QStringList missed = everyMillisecond.grants() + holder.grants();
+        EXPECT_TRUE(missed.isEmpty()) << "another client got the keyboard " << missed.size() << " times at the page's menu: "
+                                      << missed.mid(0, 5).join(QStringLiteral("; ")).toStdString();
+        measured << QStringLiteral("kiosk: %1: the page's menu closed %2 times; a program trying every millisecond "
+                                   "tried %3 times, one trying without a pause %4 times")
+                        .arg(wm())
+                        .arg(kMenuClosings)
+                        .arg(everyMillisecond.attempts())
+                        .arg(holder.attempts());
         expectNoGrant();
     }
 
@@ -856,11 +1354,13 @@ protected:
         expectNoGrant();
     }
 
+    LayerWatcher* layerWatcher = nullptr;  // icewm's layer of the backdrop, while it is read
     std::optional<platform::X11KioskLock> x11Lock;
     platform::WindowAppActivator x11Activator;
     OtherXClient other;
+    XAttacker attacker;
     KeyboardProber prober;
-    QProcess windowManager;
+    WindowManager windowManager;
     QProcess otherProgram;
     xcb_window_t otherWindow = XCB_WINDOW_NONE;
     QStringList measured;
@@ -888,6 +1388,7 @@ TEST_P(KioskLockTest, HoldsAtTheLoginTheWizardAndTheLockedExam)
 
     ASSERT_NO_FATAL_FAILURE(awaitWizardWindow());
     ASSERT_NO_FATAL_FAILURE(expectLocked(window, false, QStringLiteral("wizard")));
+    ASSERT_NO_FATAL_FAILURE(expectDraggedByItsBackground(window, QStringLiteral("wizard")));
 
     // On through the wizard to the exam page.
     prober.step(QStringLiteral("wizard to exam"));
@@ -915,7 +1416,78 @@ TEST_P(KioskLockTest, HoldsAtTheLoginTheWizardAndTheLockedExam)
     ASSERT_NO_FATAL_FAILURE(openAndEscapeTheExitSheet(*examWindow.window()));
 }
 
-INSTANTIATE_TEST_SUITE_P(WindowManagers, KioskLockTest, ::testing::Values("openbox", "xfwm4", "metacity", "icewm"),
+// The login window's close control under the X11 lock, with the production client as a process of
+// its own: there the login window is a dialog of the lock's backdrop, and the client ends only if
+// the lock lets the backdrop go with its last window.
+TEST(KioskLoginWindow, ItsCloseControlEndsTheLockedClientWithStatusZero)
+{
+    if (QGuiApplication::platformName() != QLatin1String("xcb"))
+        GTEST_SKIP() << "run under xvfb-run with QT_QPA_PLATFORM=xcb";
+    QTemporaryDir home;
+    ASSERT_TRUE(home.isValid());
+    const OtherXClient other;
+    ASSERT_TRUE(other.connected());
+    WindowManager manager;
+    ASSERT_NO_FATAL_FAILURE(manager.start(QStringLiteral("openbox"), home.path(), other));
+
+    QFile config(home.filePath(QStringLiteral("deployment.json")));
+    ASSERT_TRUE(config.open(QIODevice::WriteOnly));
+    // Nothing listens there: the login window shows all the same.
+    config.write(R"({"gatewayBase":"http://127.0.0.1:9/","signingSalt":"kiosk12","messagingHost":"127.0.0.1:9","messagingScheme":"ws"})");
+    config.close();
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("VELMORA_CONFIG"), config.fileName());
+    env.insert(QStringLiteral("XDG_CONFIG_HOME"), home.filePath(QStringLiteral("config")));
+    env.insert(QStringLiteral("XDG_DATA_HOME"), home.filePath(QStringLiteral("data")));
+    env.insert(QStringLiteral("TMPDIR"), home.path());
+    QProcess client;
+    client.setProcessEnvironment(env);
+    client.setProcessChannelMode(QProcess::MergedChannels);
+    client.start(QStringLiteral(VELMORA_CLIENT_PATH), {});
+    ASSERT_TRUE(client.waitForStarted(5000));
+    const auto pid = static_cast<uint32_t>(client.processId());
+    const auto windowsOfTheClient = [&] {
+        std::vector<xcb_window_t> windows;
+        for (const uint32_t window : other.values(other.root(), "_NET_CLIENT_LIST")) {
+            if (other.value(window, "_NET_WM_PID") == pid)
+                windows.push_back(window);
+        }
+        return windows;
+    };
+
+    // The login window shown under the lock: over the backdrop, the keyboard held.
+    QRect login;
+    const bool shown = waitUntil(
+        [&] {
+            for (const xcb_window_t window : windowsOfTheClient()) {
+                const QRect rect = other.geometryOnScreen(window);
+                if (other.viewable(window) && rect.size() == QSize(750, 525))
+                    login = rect;
+            }
+            return login.isValid() && windowsOfTheClient().size() >= 2 && !other.canGrabKeyboard();
+        },
+        30s);
+    const auto output = [&] { return client.readAll().toStdString(); };
+    ASSERT_TRUE(shown) << "no locked login window: " << windowsOfTheClient().size() << " windows; " << output();
+
+    // The close control at the window's top right corner (32 pixels, 10 from the edges).
+    const QPoint control = login.topRight() + QPoint(-10 - 16, 10 + 16);
+    runTool(QStringLiteral("xdotool"), {QStringLiteral("mousemove"), QString::number(control.x()),
+                                        QString::number(control.y()), QStringLiteral("click"), QStringLiteral("1")});
+    const bool ended = client.waitForFinished(20000);
+    if (!ended) {
+        saveScreen(QStringLiteral("kiosk_login_close"));
+        client.kill();
+        client.waitForFinished(5000);
+    }
+    ASSERT_TRUE(ended) << "the client still runs with " << windowsOfTheClient().size() << " windows; " << output();
+    EXPECT_EQ(client.exitStatus(), QProcess::NormalExit) << output();
+    EXPECT_EQ(client.exitCode(), 0) << output();
+    EXPECT_TRUE(waitUntil([&] { return windowsOfTheClient().empty(); }, 5s)) << windowsOfTheClient().size() << " windows left";
+    EXPECT_TRUE(other.canGrabKeyboard()) << "the keyboard is still held";
+}
+
+INSTANTIATE_TEST_SUITE_P(WindowManagers, KioskLockTest, ::testing::Values("openbox", "xfwm4", "metacity", "icewm", "mutter", "kwin_x11", "marco"),
                          [](const ::testing::TestParamInfo<const char*>& info) { return std::string(info.param); });
 
 }  // namespace

@@ -141,6 +141,70 @@ TEST_F(KioskGuardTest, AWindowUnmappedByAnotherProgramIsShownAgainButNotOneYetTo
     EXPECT_TRUE(windows.broughtBack.back().second.activate);
 }
 
+TEST_F(KioskGuardTest, AWindowWhoseFrameAnotherProgramUnmappedIsWithdrawnAndShownAgain)
+{
+    carryFlow(kLogin, true);
+    KioskWindowState inHiddenFrame = shown();
+    inHiddenFrame.viewable = inHiddenFrame.active = false;
+    inHiddenFrame.unviewable = true;
+    windows.states[kLogin] = inHiddenFrame;
+    time.scheduler.advance(KioskGuard::kInterval * 10);
+    EXPECT_EQ(bringBacksOf(kLogin), 0) << "a window the manager has yet to show in its frame is left alone";
+
+    windows.states[kLogin] = shown();
+    time.scheduler.advance(KioskGuard::kInterval);
+    windows.states[kLogin] = inHiddenFrame;
+    time.scheduler.advance(KioskGuard::kInterval);
+    EXPECT_EQ(bringBacksOf(kLogin), 0) << "the manager may be about to map the frame";
+    time.scheduler.advance(KioskGuard::kInterval);
+    ASSERT_EQ(bringBacksOf(kLogin), 1);
+    EXPECT_TRUE(windows.broughtBack.back().second.remanage);
+
+    // Withdrawn, the manager lets it go; unmapped at two passes, it is mapped for the manager again.
+    KioskWindowState withdrawn = inHiddenFrame;
+    withdrawn.unviewable = false;
+    withdrawn.unmapped = true;
+    windows.states[kLogin] = withdrawn;
+    time.scheduler.advance(KioskGuard::kInterval * 2);
+    ASSERT_EQ(bringBacksOf(kLogin), 2);
+    EXPECT_TRUE(windows.broughtBack.back().second.map);
+    EXPECT_TRUE(windows.broughtBack.back().second.activate);
+}
+
+TEST_F(KioskGuardTest, AWindowTakenIntoAnotherProgramsWindowGoesBackToTheRootWhereItWas)
+{
+    carryFlow(kLogin, true);
+    windows.states[kLogin].origin = QPoint(585, 277);
+    time.scheduler.advance(KioskGuard::kInterval * 2);
+    KioskWindowState taken = shown();
+    taken.foreignParent = true;
+    taken.origin = QPoint(40, 62);  // where the other program's window is
+    windows.states[kLogin] = taken;
+    time.scheduler.advance(KioskGuard::kInterval);
+    ASSERT_EQ(bringBacksOf(kLogin), 1) << "at once: nothing of the client's puts its window there";
+    KioskRepairs toRoot;
+    toRoot.toRoot = true;
+    toRoot.backAt = QPoint(585, 277);
+    EXPECT_EQ(windows.broughtBack.back().second, toRoot);
+}
+
+TEST_F(KioskGuardTest, OtherProgramsWindowsOverTheFlowArePushedUnderButNotTheBackdrop)
+{
+    constexpr KioskWindowId kBackdrop = 20;
+    constexpr KioskWindowId kOther = 98;
+    windows.windows = {{kLogin, false, true}, {kBackdrop, true, false, true}};
+    windows.states[kBackdrop] = shown();
+    windows.states[kBackdrop].fullScreen = true;
+    windows.states[kLogin] = shown();
+    windows.states[kLogin].covered = true;
+    windows.states[kLogin].othersOver = {kBackdrop, kOther};
+    time.scheduler.advance(KioskGuard::kInterval);
+    ASSERT_EQ(bringBacksOf(kLogin), 1);
+    const KioskRepairs& asked = windows.broughtBack.back().second;
+    EXPECT_EQ(asked.lowerOthers, (std::vector<KioskWindowId>{kBackdrop, kOther}));
+    EXPECT_EQ(asked.pushUnder, std::vector<KioskWindowId>{kOther}) << "the backdrop stays in the top layer";
+}
+
 TEST_F(KioskGuardTest, ARequestTheManagerIgnoresIsAskedAgainOnlyEachSecond)
 {
     KioskWindowState notAbove = shown();
@@ -230,6 +294,25 @@ TEST(KioskRepairs, UndoWhatHidesTheWindow)
          with([](auto& s) { s.covered = true; s.othersOver = {98, 99}; s.transientsOver = {99}; }), false, true, detach},
         {"unmapped by another program", with([](auto& s) { s.viewable = s.active = false; s.unmapped = true; }),
          false, true, remap, true},
+        {"in a frame another program unmapped",
+         with([](auto& s) { s.viewable = s.active = false; s.unviewable = true; }), false, true,
+         [] { KioskRepairs r; r.remanage = true; return r; }(), true},
+        {"shown by a manager that let it go",
+         with([](auto& s) { s.active = s.above = false; s.unheld = true; }), false, true,
+         [] { KioskRepairs r; r.remanage = true; return r; }(), true},
+        {"in a frame the manager has yet to show", with([](auto& s) { s.viewable = s.active = false; s.unviewable = true; }),
+         false, true, none},
+        {"in a hidden frame on another desktop",
+         with([](auto& s) { s.viewable = false; s.unviewable = s.onOtherDesktop = true; }), false, true, fromDesktop,
+         true},
+        {"in a hidden frame, minimised",
+         with([](auto& s) { s.viewable = false; s.unviewable = s.minimised = true; }), false, true,
+         [] { KioskRepairs r; r.unminimise = r.activate = true; return r; }(), true},
+        {"in another program's window", with([](auto& s) { s.foreignParent = true; s.active = s.above = false; }),
+         true, true, [] { KioskRepairs r; r.toRoot = true; return r; }()},
+        {"covered by notifications and transients of their own group",
+         with([](auto& s) { s.covered = true; s.othersOver = {98, 99}; s.transientsOver = {99}; s.typedOver = {98}; }),
+         false, true, [&] { KioskRepairs r = detach; r.retypeOthers = {98}; return r; }()},
         {"minimised, not unmapped", with([](auto& s) { s.viewable = false; s.unmapped = s.minimised = true; }),
          false, true, [] { KioskRepairs r; r.unminimise = r.activate = true; return r; }(), true},
     };

@@ -3,6 +3,8 @@
 #include "runtime/Scheduler.h"
 #include "support/logging/Log.h"
 
+#include <algorithm>
+
 namespace velmora::platform {
 
 KioskGuard::KioskGuard(KioskWindowSystem& windows, Report report, QObject* parent)
@@ -33,21 +35,33 @@ void KioskGuard::check()
 
     std::unordered_set<KioskWindowId> seen;
     std::unordered_set<KioskWindowId> unmapped;
+    std::unordered_set<KioskWindowId> unviewable;
+    std::unordered_map<KioskWindowId, QPoint> placed = m_placed;
     std::unordered_map<KioskWindowId, Asked> asked;
     // The windows behind first: raised after them, the flow stays in front.
     for (size_t i = windows.size(); i-- > 0;)
-        repair(windows[i], states[i], asked);
+        repair(windows[i], states[i], windows, asked);
     for (size_t i = 0; i < windows.size(); ++i) {
         const KioskWindowId id = windows[i].id;
         if (states[i].viewable || m_seen.contains(id))
             seen.insert(id);
         if (states[i].unmapped)
             unmapped.insert(id);
+        if (states[i].unviewable || states[i].unheld)
+            unviewable.insert(id);
+        if (states[i].viewable && !states[i].foreignParent)
+            placed[id] = states[i].origin;
         if (windows[i].carriesFlow && states[i].viewable)
             m_flowShown = true;
     }
     m_seen = std::move(seen);
     m_unmapped = std::move(unmapped);
+    m_unviewable = std::move(unviewable);
+    m_placed.clear();
+    for (const KioskWindowSystem::Window& window : windows) {
+        if (const auto at = placed.find(window.id); at != placed.end())
+            m_placed.insert(*at);
+    }
     m_asked = std::move(asked);
 
     // The server grants a grab only while the window it is made for is shown; the root window
@@ -57,13 +71,26 @@ void KioskGuard::check()
 }
 
 void KioskGuard::repair(const KioskWindowSystem::Window& window, const KioskWindowState& state,
+                        const std::vector<KioskWindowSystem::Window>& locked,
                         std::unordered_map<KioskWindowId, Asked>& asked)
 {
     // Unmapped at two passes in a row: the client itself may have just hidden it (its list of
-    // windows follows a moment later); another program's unmapping lasts.
-    const bool shownBefore = m_seen.contains(window.id) && m_unmapped.contains(window.id);
-    const KioskRepairs repairs =
+    // windows follows a moment later); another program's unmapping lasts. Likewise a frame: the
+    // manager maps the window into it a moment before it maps the frame, and may show a window a
+    // moment before it notes its state.
+    const bool shownBefore = m_seen.contains(window.id)
+                             && ((state.unmapped && m_unmapped.contains(window.id))
+                                 || ((state.unviewable || state.unheld) && m_unviewable.contains(window.id)));
+    KioskRepairs repairs =
         KioskRepairs::needed(state, window.fullScreen, window.carriesFlow, shownBefore, window.keepsAbove);
+    if (repairs.toRoot) {
+        const auto placed = m_placed.find(window.id);
+        repairs.backAt = placed != m_placed.end() ? placed->second : state.origin;
+    }
+    for (const KioskWindowId other : repairs.lowerOthers) {
+        if (std::none_of(locked.begin(), locked.end(), [other](const auto& own) { return own.id == other; }))
+            repairs.pushUnder.push_back(other);
+    }
     if (!repairs.any())
         return;
     const auto previous = m_asked.find(window.id);

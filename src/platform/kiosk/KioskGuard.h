@@ -47,7 +47,7 @@ private:
     };
 
     void repair(const KioskWindowSystem::Window& window, const KioskWindowState& state,
-                std::unordered_map<KioskWindowId, Asked>& asked);
+                const std::vector<KioskWindowSystem::Window>& locked, std::unordered_map<KioskWindowId, Asked>& asked);
     void holdKeyboard();
 
     KioskWindowSystem& m_windows;
@@ -57,9 +57,13 @@ private:
     bool m_holds = false;
     int m_refusals = 0;
     bool m_refusalReported = false;
-    // Windows seen on the screen, and of those the ones found unmapped at the last pass.
+    // Windows seen on the screen, and of those the ones found unmapped, or mapped in an unmapped
+    // frame or out of the manager's hands, at the last pass.
     std::unordered_set<KioskWindowId> m_seen;
     std::unordered_set<KioskWindowId> m_unmapped;
+    std::unordered_set<KioskWindowId> m_unviewable;
+    // Where each window was last seen shown in place (in the manager's hands).
+    std::unordered_map<KioskWindowId, QPoint> m_placed;
     std::unordered_map<KioskWindowId, Asked> m_asked;
 };
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QPoint>
 #include <QtGlobal>
 
 #include <optional>
@@ -14,6 +15,16 @@ using KioskWindowId = quintptr;
 struct KioskWindowState {
     bool viewable = false;       // mapped and shown on the screen
     bool unmapped = false;       // not mapped at all (not merely on a hidden desktop or minimised)
+    // Mapped, yet not shown: a window it sits in (the manager's frame) is unmapped. Managers do that
+    // to hide a window on another desktop or minimised; otherwise another program unmapped the
+    // frame, which the manager is not told of and does not undo.
+    bool unviewable = false;
+    // Inside a window of another program (reparented there): no manager holds it any more.
+    bool foreignParent = false;
+    // Shown, yet the manager does not hold it (it has no state of the manager's): a manager that
+    // let it go when another program took it away put it back on the root and mapped it itself.
+    bool unheld = false;
+    QPoint origin;  // its top left corner on the screen
     bool minimised = false;
     bool onOtherDesktop = false;
     bool desktopShown = false;   // the manager's "show desktop" hides every window
@@ -27,8 +38,11 @@ struct KioskWindowState {
     // moment and is put back in it at a later pass, under the window), and of those the ones that
     // made themselves transients of a window of the client: the manager keeps such a one over it
     // whatever it is asked, as some managers (xfwm4) keep a window "above" over a full-screen one.
+    // Of them too, the ones whose type (notification, on-screen display) a manager keeps over
+    // every other window.
     std::vector<KioskWindowId> othersOver;
     std::vector<KioskWindowId> transientsOver;
+    std::vector<KioskWindowId> typedOver;
     bool active = false;         // the manager's active window is this one or a sheet of it
     bool managed = false;        // a window manager runs; without one nothing can hide a window
     // Where the manager publishes the layer it keeps the window in (icewm): whether that layer is
@@ -42,6 +56,13 @@ struct KioskRepairs {
     bool toCurrentDesktop = false;
     bool unminimise = false;
     bool map = false;  // unmapped by another program: shown again
+    // Its frame unmapped by another program: withdrawn, so that the manager lets it go; a later pass
+    // finds it unmapped and maps it again, and the manager takes it anew in a frame of its own.
+    bool remanage = false;
+    // Taken into another program's window: back to the root, where it was last seen in place,
+    // which maps it there for the manager.
+    bool toRoot = false;
+    QPoint backAt;
     bool fullScreen = false;
     bool above = false;
     bool notBelow = false;
@@ -50,20 +71,28 @@ struct KioskRepairs {
     bool raise = false;     // stacked over the windows of other programs
     bool activate = false;  // raised and given the focus
     // Other programs' windows over it: out of the top layer, and no longer transients of the client.
+    // Those of a type a manager keeps over every window become plain windows. Those not the
+    // client's (not its backdrop) go into the bottom layer, where raising themselves, however often,
+    // keeps them under the client's windows.
     std::vector<KioskWindowId> lowerOthers;
     std::vector<KioskWindowId> detachTransients;
+    std::vector<KioskWindowId> retypeOthers;
+    std::vector<KioskWindowId> pushUnder;
 
     bool any() const
     {
-        return leaveShownDesktop || toCurrentDesktop || unminimise || map || fullScreen || above || notBelow
-               || skipTaskbar || overPanels || raise || activate || !lowerOthers.empty() || !detachTransients.empty();
+        return leaveShownDesktop || toCurrentDesktop || unminimise || map || remanage || toRoot || fullScreen || above
+               || notBelow || skipTaskbar || overPanels || raise || activate || !lowerOthers.empty()
+               || !detachTransients.empty() || !retypeOthers.empty() || !pushUnder.empty();
     }
     bool operator==(const KioskRepairs&) const = default;
 
     // What brings the window back: shown, on the current desktop, not minimised, in the top layer,
     // full screen when it is meant to be, over the windows of other programs and, for the window
-    // that carries the flow, active. `shownBefore`: the window was seen on the screen, so being
-    // unmapped is another program's doing, not a window that has yet to finish showing.
+    // that carries the flow, active. `shownBefore`: the window was seen on the screen and was hidden
+    // the same way at the last pass, so being unmapped (or in an unmapped frame) is another
+    // program's doing, not a window that has yet to finish showing. A window taken out of the
+    // manager's hands is first given back to it; the rest is asked once the manager holds it again.
     // `keepsAbove`: kept over the manager's panels even while full screen (the backdrop behind a
     // window of one size): in the top layer, or, where the manager publishes its layers (icewm), in
     // a layer over its panels. icewm keeps its taskbar over its top layer and lifts a full-screen
@@ -78,7 +107,16 @@ struct KioskRepairs {
         r.leaveShownDesktop = state.desktopShown;
         r.toCurrentDesktop = state.onOtherDesktop;
         r.unminimise = state.minimised;
-        r.map = shownBefore && state.unmapped && !state.minimised && !state.desktopShown && !state.onOtherDesktop;
+        if (state.foreignParent) {
+            r.toRoot = true;
+            return r;
+        }
+        const bool hiddenByManager = state.minimised || state.desktopShown || state.onOtherDesktop;
+        if (shownBefore && (state.unviewable || state.unheld) && !hiddenByManager) {
+            r.remanage = true;
+            return r;
+        }
+        r.map = shownBefore && state.unmapped && !hiddenByManager;
         // A window not yet mapped (nor hidden by the manager) is left to finish showing.
         if (!state.viewable && !r.any())
             return r;
@@ -92,6 +130,7 @@ struct KioskRepairs {
         r.skipTaskbar = !state.skipsTaskbar;
         r.lowerOthers = state.othersOver;
         r.detachTransients = state.transientsOver;
+        r.retypeOthers = state.typedOver;
         const bool hidden = r.leaveShownDesktop || r.toCurrentDesktop || r.unminimise || r.map || !state.viewable;
         r.activate = carriesFlow && (hidden || state.covered || !state.active);
         r.raise = !carriesFlow && state.covered;

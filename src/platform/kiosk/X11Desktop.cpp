@@ -50,6 +50,8 @@ constexpr uint32_t kStateAdd = 1;
 // The normal layer of the older GNOME hints, which icewm ranks windows by: a window made a
 // transient of the client's is lifted into its layer and stays there once it is its own again.
 constexpr uint32_t kLayerNormal = 4;
+// Its bottom layer, for the windows of other programs pushed under the client's.
+constexpr uint32_t kLayerBelow = 2;
 // The lowest of its layers over its panels (the dock layer).
 constexpr uint32_t kLayerAbovePanels = 10;
 
@@ -78,7 +80,9 @@ std::unique_ptr<X11Desktop> X11Desktop::open()
                                  "_NET_WM_STATE_SKIP_PAGER", "_NET_WM_DESKTOP", "_NET_CURRENT_DESKTOP",
                                  "_NET_SHOWING_DESKTOP", "_NET_CLIENT_LIST_STACKING", "_NET_ACTIVE_WINDOW",
                                  "_NET_SUPPORTING_WM_CHECK", "_NET_RESTACK_WINDOW",
-                                 "_NET_WM_STATE_BELOW", "WM_PROTOCOLS", "WM_TAKE_FOCUS", "_WIN_LAYER"};
+                                 "_NET_WM_STATE_BELOW", "WM_PROTOCOLS", "WM_TAKE_FOCUS", "_WIN_LAYER",
+                                 "_NET_WM_WINDOW_TYPE", "_NET_WM_WINDOW_TYPE_NORMAL",
+                                 "_NET_WM_WINDOW_TYPE_NOTIFICATION", "_KDE_NET_WM_WINDOW_TYPE_ON_SCREEN_DISPLAY"};
     constexpr int kCount = sizeof names / sizeof names[0];
     static_assert(kCount * sizeof(xcb_atom_t) == sizeof(Atoms));
     xcb_intern_atom_cookie_t cookies[kCount];
@@ -126,6 +130,8 @@ KioskWindowState X11Desktop::state(xcb_window_t window, const std::unordered_set
     const auto activeCookie = property(c, m_root, a.activeWindow, XCB_ATOM_WINDOW, 1);
     const auto checkCookie = property(c, m_root, a.supportingWmCheck, XCB_ATOM_WINDOW, 1);
     const auto layerCookie = property(c, window, a.winLayer, XCB_ATOM_CARDINAL, 1);
+    const auto treeCookie = xcb_query_tree(c, window);
+    const auto originCookie = xcb_translate_coordinates(c, window, m_root, 0, 0);
 
     const auto attributes = take<xcb_get_window_attributes_reply_t>(c, xcb_get_window_attributes_reply, attributesCookie);
     const std::vector<uint32_t> netState = values32(takeProperty(c, netStateCookie));
@@ -137,11 +143,19 @@ KioskWindowState X11Desktop::state(xcb_window_t window, const std::unordered_set
     const std::optional<uint32_t> active = first32(takeProperty(c, activeCookie));
     const std::optional<uint32_t> check = first32(takeProperty(c, checkCookie));
     const std::optional<uint32_t> layer = first32(takeProperty(c, layerCookie));
+    const auto tree = take<xcb_query_tree_reply_t>(c, xcb_query_tree_reply, treeCookie);
+    const auto origin = take<xcb_translate_coordinates_reply_t>(c, xcb_translate_coordinates_reply, originCookie);
 
     KioskWindowState s;
     s.managed = check.value_or(XCB_WINDOW_NONE) != XCB_WINDOW_NONE;
     s.viewable = attributes && attributes->map_state == XCB_MAP_STATE_VIEWABLE;
     s.unmapped = attributes && attributes->map_state == XCB_MAP_STATE_UNMAPPED;
+    s.unviewable = attributes && attributes->map_state == XCB_MAP_STATE_UNVIEWABLE;
+    s.foreignParent = s.managed && tree && inForeignWindow(window, tree->parent, check.value_or(XCB_WINDOW_NONE));
+    // Every manager notes the state of a window it holds before it shows it.
+    s.unheld = s.managed && s.viewable && wmState.value_or(0) == 0 && !s.foreignParent;
+    if (origin)
+        s.origin = QPoint(origin->dst_x, origin->dst_y);
     s.minimised = contains(netState, a.hidden) || wmState == kIconicState;
     s.fullScreen = contains(netState, a.fullScreen);
     s.above = contains(netState, a.above);
@@ -162,26 +176,49 @@ KioskWindowState X11Desktop::state(xcb_window_t window, const std::unordered_set
         xcb_get_window_attributes_cookie_t attributes;
         xcb_get_property_cookie_t netState;
         xcb_get_property_cookie_t transientFor;
+        xcb_get_property_cookie_t type;
     };
     std::vector<Above> above;
     for (auto it = self + 1; it != stacking.end(); ++it) {
         if (!ours.contains(*it))
             above.push_back({*it, xcb_get_window_attributes(c, *it), property(c, *it, a.netWmState, XCB_ATOM_ATOM, 64),
-                             property(c, *it, a.wmTransientFor, XCB_ATOM_WINDOW, 1)});
+                             property(c, *it, a.wmTransientFor, XCB_ATOM_WINDOW, 1),
+                             property(c, *it, a.windowType, XCB_ATOM_ATOM, 16)});
     }
     for (const Above& other : above) {
         const auto otherAttributes =
             take<xcb_get_window_attributes_reply_t>(c, xcb_get_window_attributes_reply, other.attributes);
         const std::vector<uint32_t> otherState = values32(takeProperty(c, other.netState));
         const std::optional<uint32_t> parent = first32(takeProperty(c, other.transientFor));
+        const std::vector<uint32_t> type = values32(takeProperty(c, other.type));
         if (otherAttributes && otherAttributes->map_state == XCB_MAP_STATE_VIEWABLE && !contains(otherState, a.hidden)) {
             s.covered = true;
             s.othersOver.push_back(other.window);
-            if (parent && (*parent == window || ours.contains(*parent)))
+            // A transient of the root (or of none) is one of its own group's, which some managers
+            // (xfwm4) keep over every window.
+            if (parent && (*parent == window || ours.contains(*parent) || *parent == m_root || *parent == XCB_WINDOW_NONE))
                 s.transientsOver.push_back(other.window);
+            if (contains(type, a.typeNotification) || contains(type, a.typeOnScreenDisplay))
+                s.typedOver.push_back(other.window);
         }
     }
     return s;
+}
+
+bool X11Desktop::inForeignWindow(xcb_window_t window, xcb_window_t parent, xcb_window_t managerCheck) const
+{
+    const uint32_t mask = xcb_get_setup(m_connection)->resource_id_mask;
+    const auto owner = [mask](xcb_window_t w) { return w & ~mask; };
+    // Frames are a few levels deep at most (kwin: a wrapper in a frame).
+    for (int depth = 0; parent != m_root && parent != XCB_WINDOW_NONE && depth < 8; ++depth) {
+        if (owner(parent) != owner(window) && owner(parent) != owner(managerCheck))
+            return true;
+        const auto tree = take<xcb_query_tree_reply_t>(m_connection, xcb_query_tree_reply, xcb_query_tree(m_connection, parent));
+        if (!tree)
+            return false;
+        parent = tree->parent;
+    }
+    return false;
 }
 
 bool X11Desktop::grabKeyboard() const
@@ -226,6 +263,22 @@ void X11Desktop::bringBack(xcb_window_t window, const KioskRepairs& repairs) con
         if (current)
             sendToRoot(window, a.netWmDesktop, *current, kSourcePager);
     }
+    // A mapped window is mapped again by the move, and the manager, which holds the root's
+    // children, takes it as a new window.
+    if (repairs.toRoot)
+        xcb_reparent_window(m_connection, window, m_root, static_cast<int16_t>(repairs.backAt.x()),
+                            static_cast<int16_t>(repairs.backAt.y()));
+    if (repairs.remanage) {
+        // Withdrawn as its program would hide it: unmapped, and the manager told so on the root.
+        xcb_unmap_window(m_connection, window);
+        xcb_unmap_notify_event_t event{};
+        event.response_type = XCB_UNMAP_NOTIFY;
+        event.event = m_root;
+        event.window = window;
+        xcb_send_event(m_connection, 0, m_root,
+                       XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
+                       reinterpret_cast<const char*>(&event));
+    }
     // A minimised or withdrawn window is mapped again, as its own program would show it.
     if (repairs.unminimise || repairs.map)
         xcb_map_window(m_connection, window);
@@ -233,10 +286,17 @@ void X11Desktop::bringBack(xcb_window_t window, const KioskRepairs& repairs) con
     // a transient of the client's, is its own again, so that the manager stacks the client over it.
     for (const KioskWindowId other : repairs.detachTransients)
         xcb_delete_property(m_connection, static_cast<xcb_window_t>(other), a.wmTransientFor);
+    for (const KioskWindowId other : repairs.retypeOthers)
+        xcb_change_property(m_connection, XCB_PROP_MODE_REPLACE, static_cast<xcb_window_t>(other), a.windowType,
+                            XCB_ATOM_ATOM, 32, 1, &a.typeNormal);
     for (const KioskWindowId other : repairs.lowerOthers) {
         // Out of the top layer; and in the normal layer for managers that rank by the older hints.
         sendToRoot(static_cast<xcb_window_t>(other), a.netWmState, kStateRemove, a.above, 0, kSourcePager);
         sendToRoot(static_cast<xcb_window_t>(other), a.winLayer, kLayerNormal);
+    }
+    for (const KioskWindowId other : repairs.pushUnder) {
+        sendToRoot(static_cast<xcb_window_t>(other), a.netWmState, kStateAdd, a.below, 0, kSourcePager);
+        sendToRoot(static_cast<xcb_window_t>(other), a.winLayer, kLayerBelow);
     }
     if (repairs.fullScreen)
         sendToRoot(window, a.netWmState, kStateAdd, a.fullScreen, 0, kSourcePager);

@@ -39,11 +39,14 @@ public:
     struct Atoms {
         xcb_atom_t wmState, wmTransientFor, netWmState, hidden, fullScreen, above, skipTaskbar, skipPager,
             netWmDesktop, currentDesktop, showingDesktop, stacking, activeWindow, supportingWmCheck, restack,
-            below, wmProtocols, wmTakeFocus, winLayer;
+            below, wmProtocols, wmTakeFocus, winLayer, windowType, typeNormal, typeNotification, typeOnScreenDisplay;
     };
 
 private:
     X11Desktop(xcb_connection_t* connection, xcb_window_t root, const Atoms& atoms);
+    // Whether a window between this one and the root belongs to a program other than the client
+    // and the manager (whose windows share the ids of its check window's connection).
+    bool inForeignWindow(xcb_window_t window, xcb_window_t parent, xcb_window_t managerCheck) const;
     void sendToRoot(xcb_window_t window, xcb_atom_t type, uint32_t d0, uint32_t d1 = 0, uint32_t d2 = 0,
                     uint32_t d3 = 0) const;
 

@@ -3,9 +3,9 @@
 #include "platform/kiosk/KioskBackdrop.h"
 #include "platform/kiosk/X11Desktop.h"
 #include "runtime/Scheduler.h"
+#include "support/logging/Log.h"
 
 #include <QEvent>
-#include <QFocusEvent>
 #include <QGuiApplication>
 #include <QMutexLocker>
 #include <QScreen>
@@ -19,6 +19,9 @@ namespace velmora::platform {
 
 namespace {
 
+// Qt's X backend makes no keyboard or pointer grab for its menus and lists when this is set.
+constexpr char kNoGrabVariable[] = "QT_XCB_NO_GRAB_SERVER";
+
 bool hasFixedSize(const QWindow* window)
 {
     return window->minimumSize() == window->maximumSize();
@@ -27,6 +30,12 @@ bool hasFixedSize(const QWindow* window)
 }  // namespace
 
 X11KioskLock::X11KioskLock() = default;
+
+void X11KioskLock::prepareProcess()
+{
+    // Read as Qt's X backend starts.
+    qputenv(kNoGrabVariable, "1");
+}
 
 X11KioskLock::~X11KioskLock()
 {
@@ -67,8 +76,12 @@ void X11KioskLock::apply(PresentationOptions options)
         QGuiApplication::instance()->installNativeEventFilter(this);
         m_installed = true;
     }
-    if (!m_desktop)
+    if (!m_desktop) {
         m_desktop = X11Desktop::open();
+        if (m_desktop && !qEnvironmentVariableIsSet(kNoGrabVariable))
+            VLOG_WARN(QStringLiteral("kiosk: the application was made before X11KioskLock::prepareProcess(); its "
+                                     "menus take the keyboard from the lock while open"));
+    }
     for (QWindow* window : QGuiApplication::topLevelWindows()) {
         if (window->isVisible() && isLockable(window))
             lockWindow(window);
@@ -98,29 +111,9 @@ bool X11KioskLock::eventFilter(QObject* watched, QEvent* event)
                     takeSnapshot();
                 Scheduler::shared().post(this, [this] { takeSnapshot(); });
             }
-            if (event->type() == QEvent::Hide && window->type() == Qt::Popup)
-                holdKeyboardAfterPopup(true);
         }
     }
-    // The last menu or list closing gives the keyboard back to the server and then hands the focus
-    // back: taken again at once, in the same batch of requests, before the server reads anything
-    // another program sent meanwhile. Its window is hidden right after; by then none may be open.
-    if (event->type() == QEvent::FocusIn && static_cast<QFocusEvent*>(event)->reason() == Qt::PopupFocusReason)
-        holdKeyboardAfterPopup(false);
     return QObject::eventFilter(watched, event);
-}
-
-void X11KioskLock::holdKeyboardAfterPopup(bool unlessAnotherIsOpen)
-{
-    if (!m_keyboardHeld || !m_desktop)
-        return;
-    takeSnapshot();
-    if (unlessAnotherIsOpen) {
-        const QMutexLocker lock(&m_snapshotMutex);
-        if (m_snapshot.popupOpen)
-            return;
-    }
-    m_desktop->grabKeyboard();
 }
 
 bool X11KioskLock::nativeEventFilter(const QByteArray& eventType, void* message, qintptr*)
@@ -223,10 +216,6 @@ void X11KioskLock::takeSnapshot()
             snapshot.locked.push_back({m_backdrop->winId(), true, false, hasFixedSize(flow)});
     }
     snapshot.ours = X11Desktop::clientWindows();
-    for (const QWindow* shown : QGuiApplication::topLevelWindows()) {
-        if (shown->isVisible() && shown->type() == Qt::Popup)
-            snapshot.popupOpen = true;
-    }
     const QMutexLocker lock(&m_snapshotMutex);
     m_snapshot = std::move(snapshot);
 }
@@ -251,12 +240,6 @@ bool X11KioskLock::grabKeyboard()
 {
     if (!m_options.has(PresentationOptions::DisableProcessSwitching))
         return true;
-    {
-        // An open menu or list holds the keyboard itself and gives it back when it closes.
-        const QMutexLocker lock(&m_snapshotMutex);
-        if (m_snapshot.popupOpen)
-            return true;
-    }
     const bool granted = m_desktop->grabKeyboard();
     if (granted)
         m_keyboardHeld = true;

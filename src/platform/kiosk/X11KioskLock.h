@@ -29,8 +29,8 @@ class X11Desktop;
 // manager is asked or the windows are done to by other programs. The guard runs on a thread of its
 // own, so a busy GUI thread (the exam page's web engine) does not hold it back; it sees the windows
 // through a snapshot the GUI thread keeps. The keyboard is held for the client, not a window, so it
-// stays held across window changes and the client's own menus. Elsewhere (Wayland) only full
-// screen and stay on top are asked.
+// stays held across window changes and the client's own menus, which make no grab of their own.
+// Elsewhere (Wayland) only full screen and stay on top are asked.
 class X11KioskLock final : public QObject,
                            public KioskLock,
                            private KioskWindowSystem,
@@ -39,6 +39,12 @@ class X11KioskLock final : public QObject,
 public:
     X11KioskLock();
     ~X11KioskLock() override;
+
+    // Called before the application is made. Qt's menus and lists would each take the keyboard
+    // for themselves while open and give it back to the server as they close, a moment another
+    // program could take it: Qt's X backend is told to make no grab of its own, so the lock's grab
+    // is the only one. Qt still hands an open menu the keys and clicks the client gets.
+    static void prepareProcess();
 
     void apply(PresentationOptions options) override;
     PresentationOptions applied() const override { return m_options; }
@@ -63,7 +69,6 @@ private:
     // The backdrop goes with the last window it stands behind, so the client can still quit when
     // its last window closes.
     void closeBackdropWhenAlone();
-    void holdKeyboardAfterPopup(bool unlessAnotherIsOpen);
 
     PresentationOptions m_options;
     bool m_installed = false;
@@ -77,7 +82,6 @@ private:
     struct Snapshot {
         std::vector<Window> locked;
         std::unordered_set<uint32_t> ours;
-        bool popupOpen = false;
     };
     mutable QMutex m_snapshotMutex;
     Snapshot m_snapshot;
