@@ -42,6 +42,7 @@
 #include <random>
 #include <set>
 #include <thread>
+#include <utility>
 
 namespace velmora::e2e {
 namespace {
@@ -598,6 +599,70 @@ private:
     std::thread m_thread;  // last: it starts once the rest is set up
 };
 
+// Notes, on a thread and an X connection of its own, each window a client asks icewm to put into
+// a layer (a `_WIN_LAYER` message to the root), and the layer: a request to the manager reaches
+// every client that follows the root's children too. The property icewm publishes does not show
+// the request on an idle machine, where icewm lifts a full-screen window over its panels itself
+// while the window's group has the focus.
+class LayerRequests {
+public:
+    LayerRequests() : m_thread([this] { run(); }) {}
+    ~LayerRequests()
+    {
+        m_stop = true;
+        m_thread.join();
+    }
+    LayerRequests(const LayerRequests&) = delete;
+    LayerRequests& operator=(const LayerRequests&) = delete;
+
+    // Whether it follows the root yet: a request sent before is not seen.
+    bool ready() const { return m_ready; }
+    // The requests since the last call, window and layer, in turn.
+    std::vector<std::pair<xcb_window_t, uint32_t>> take()
+    {
+        const QMutexLocker lock(&m_mutex);
+        return std::exchange(m_requests, {});
+    }
+
+private:
+    void run()
+    {
+        xcb_connection_t* connection = xcb_connect(nullptr, nullptr);
+        if (xcb_connection_has_error(connection)) {
+            xcb_disconnect(connection);
+            return;
+        }
+        static constexpr char name[] = "_WIN_LAYER";
+        auto* atomReply =
+            xcb_intern_atom_reply(connection, xcb_intern_atom(connection, 0, sizeof name - 1, name), nullptr);
+        const xcb_atom_t layer = atomReply ? atomReply->atom : xcb_atom_t{XCB_ATOM_NONE};
+        std::free(atomReply);
+        const uint32_t followChildren = XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY;
+        const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(connection)).data->root;
+        std::free(xcb_request_check(connection, xcb_change_window_attributes_checked(connection, root, XCB_CW_EVENT_MASK,
+                                                                                     &followChildren)));
+        m_ready = true;
+        while (!m_stop) {
+            while (xcb_generic_event_t* event = xcb_poll_for_event(connection)) {
+                const auto* message = reinterpret_cast<const xcb_client_message_event_t*>(event);
+                if ((event->response_type & 0x7f) == XCB_CLIENT_MESSAGE && message->type == layer && message->format == 32) {
+                    const QMutexLocker lock(&m_mutex);
+                    m_requests.emplace_back(message->window, message->data.data32[0]);
+                }
+                std::free(event);
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        xcb_disconnect(connection);
+    }
+
+    std::atomic<bool> m_stop = false;
+    std::atomic<bool> m_ready = false;
+    QMutex m_mutex;
+    std::vector<std::pair<xcb_window_t, uint32_t>> m_requests;
+    std::thread m_thread;  // last: it starts once the rest is set up
+};
+
 // Notes each key or button press the X server sends the client into a menu's own window: the
 // server sends input there only while the menu holds a grab of its own, which it gives back to the
 // server as it closes. Under the lock the client's only grab is the lock's on the root, and the
@@ -816,6 +881,11 @@ protected:
             10s))
             << "the other program's window never showed: " << otherProgram.readAll().toStdString();
 
+        // icewm is asked for the backdrop's layer as the first window shows.
+        if (wm() == QLatin1String("icewm")) {
+            layerRequests.emplace();
+            ASSERT_TRUE(waitUntil([&] { return layerRequests->ready(); }, 5s)) << "no X connection to follow the root";
+        }
         WizardWayTest::SetUp();
         kioskLock = &x11Lock.emplace();
         appActivator = &x11Activator;
@@ -1030,9 +1100,23 @@ protected:
             measured << QStringLiteral("kiosk layer, icewm, %1: the backdrop's lowest layer: %2")
                             .arg(stage, seen.join(QStringLiteral(", ")));
             for (const auto& [step, layer] : lowest) {
-                if (!takeTheLayer.contains(step))
+                if (!takeTheLayer.contains(step)) {
                     EXPECT_GE(layer, kIcewmLayerAbovePanels) << "the backdrop went under icewm's panels at " << step.toStdString();
+                }
             }
+            // Since the window before it (or the client's start), the client asked icewm for the
+            // backdrop over its panels: as it first showed, or when an attack took the layer.
+            ASSERT_TRUE(layerRequests.has_value());
+            QStringList requests;
+            bool askedOverPanels = false;
+            for (const auto& [asked, layer] : layerRequests->take()) {
+                requests << QStringLiteral("%1 %2").arg(hex(asked)).arg(layer);
+                askedOverPanels = askedOverPanels || (asked == *behindWindow && layer >= kIcewmLayerAbovePanels);
+            }
+            measured << QStringLiteral("kiosk layer, icewm, %1: the layers asked (backdrop %2): %3")
+                            .arg(stage, hex(*behindWindow), requests.join(QStringLiteral(", ")));
+            EXPECT_TRUE(askedOverPanels) << "the client did not ask icewm for the backdrop " << hex(*behindWindow).toStdString()
+                                         << " over its panels; asked: " << requests.join(QStringLiteral(", ")).toStdString();
         }
     }
 
@@ -1355,6 +1439,7 @@ protected:
     }
 
     LayerWatcher* layerWatcher = nullptr;  // icewm's layer of the backdrop, while it is read
+    std::optional<LayerRequests> layerRequests;  // under icewm, from before the client starts
     std::optional<platform::X11KioskLock> x11Lock;
     platform::WindowAppActivator x11Activator;
     OtherXClient other;
