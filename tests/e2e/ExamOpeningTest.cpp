@@ -89,12 +89,7 @@ protected:
     {
         ASSERT_NO_FATAL_FAILURE(logIn());
         ASSERT_NO_FATAL_FAILURE(awaitWizardWindow());
-        ASSERT_NO_FATAL_FAILURE(passDeviceTests(false));
-        ASSERT_TRUE(waitUntil([&] { return wizard()->noticeVC() != nullptr; }));
-        click(wizard()->noticeVC()->nextBtn());
-        ThreeStateButton* mockButton = awaitMockPaper();
-        ASSERT_NE(mockButton, nullptr) << diagnostics();
-        click(mockButton);
+        ASSERT_NO_FATAL_FAILURE(joinTheMockPaper());
         ASSERT_TRUE(waitUntil([&] { return wizard()->agreeVC() != nullptr; }, 20s)) << diagnostics();
         auto* pledge = wizard()->agreeVC();
         click(pledge->agreeCheckBtn());

@@ -1477,12 +1477,7 @@ TEST_P(KioskLockTest, HoldsAtTheLoginTheWizardAndTheLockedExam)
 
     // On through the wizard to the exam page.
     prober.step(QStringLiteral("wizard to exam"));
-    ASSERT_NO_FATAL_FAILURE(passDeviceTests(false));
-    ASSERT_TRUE(waitUntil([&] { return wizard()->noticeVC() != nullptr; }));
-    click(wizard()->noticeVC()->nextBtn());
-    ThreeStateButton* mockButton = awaitMockPaper();
-    ASSERT_NE(mockButton, nullptr) << diagnostics();
-    click(mockButton);
+    ASSERT_NO_FATAL_FAILURE(joinTheMockPaper());
     ASSERT_NO_FATAL_FAILURE(openMockExamIn(kExamOpensIn));
     ASSERT_NO_FATAL_FAILURE(acceptPledge(false));
     ASSERT_TRUE(waitUntil([&] { return examWindow.window() != nullptr; }, 20s)) << diagnostics();

@@ -191,6 +191,17 @@ protected:
         return waitUntil([&] { return mockButton->obj().isValid(); }, 10s) ? mockButton : nullptr;
     }
 
+    // Through the device tests and the notice, then the mock paper joined.
+    void joinTheMockPaper()
+    {
+        ASSERT_NO_FATAL_FAILURE(passDeviceTests(false));
+        ASSERT_TRUE(waitUntil([&] { return wizard()->noticeVC() != nullptr; }));
+        click(wizard()->noticeVC()->nextBtn());
+        ThreeStateButton* mockButton = awaitMockPaper();
+        ASSERT_NE(mockButton, nullptr) << diagnostics();
+        click(mockButton);
+    }
+
     // The pledge accepted: the box, then next.
     void acceptPledge(bool screenshots)
     {

@@ -83,12 +83,7 @@ protected:
     {
         ASSERT_NO_FATAL_FAILURE(logIn());
         ASSERT_NO_FATAL_FAILURE(awaitWizardWindow());
-        ASSERT_NO_FATAL_FAILURE(passDeviceTests(false));
-        ASSERT_TRUE(waitUntil([&] { return wizard()->noticeVC() != nullptr; }));
-        click(wizard()->noticeVC()->nextBtn());
-        ThreeStateButton* mockButton = awaitMockPaper();
-        ASSERT_NE(mockButton, nullptr) << diagnostics();
-        click(mockButton);
+        ASSERT_NO_FATAL_FAILURE(joinTheMockPaper());
         ASSERT_NO_FATAL_FAILURE(acceptPledge(false));
 
         ASSERT_TRUE(waitUntil([&] { return wizard()->faceVC() != nullptr; }, 20s)) << diagnostics();
