@@ -18,6 +18,7 @@
 #include "platform/activation/WindowAppActivator.h"
 #include "platform/kiosk/X11KioskLock.h"
 
+#include <QColor>
 #include <QElapsedTimer>
 #include <QDir>
 #include <QFile>
@@ -131,6 +132,12 @@ public:
     {
         xcb_change_property(m_connection, XCB_PROP_MODE_REPLACE, window, XCB_ATOM_WM_TRANSIENT_FOR, XCB_ATOM_WINDOW, 32,
                             1, &parent);
+        xcb_flush(m_connection);
+    }
+    void setValues(xcb_window_t window, const char* name, const char* type, const std::vector<uint32_t>& values) const
+    {
+        xcb_change_property(m_connection, XCB_PROP_MODE_REPLACE, window, atom(name), atom(type), 32,
+                            static_cast<uint32_t>(values.size()), values.data());
         xcb_flush(m_connection);
     }
     void removeProperty(xcb_window_t window, const char* name) const
@@ -837,6 +844,8 @@ int triesPerAttack()
 // within a bound that holds on a loaded two-core machine.
 constexpr std::chrono::milliseconds kRestoreGoal{500};
 constexpr std::chrono::milliseconds kRestoreBound{5000};
+// How long a window must stay in front to count as brought back.
+constexpr std::chrono::milliseconds kSettled{150};
 // icewm's layer over its panels (the older GNOME hints' "above dock").
 constexpr uint32_t kIcewmLayerAbovePanels = 10;
 // Half by Escape, half by a click elsewhere on the page.
@@ -880,6 +889,8 @@ protected:
             },
             10s))
             << "the other program's window never showed: " << otherProgram.readAll().toStdString();
+        otherHints = other.values(otherWindow, "WM_HINTS");
+        otherProtocols = other.values(otherWindow, "WM_PROTOCOLS");
 
         // icewm is asked for the backdrop's layer as the first window shows.
         if (wm() == QLatin1String("icewm")) {
@@ -995,7 +1006,10 @@ protected:
                 const QImage pixel =
                     QGuiApplication::primaryScreen()->grabWindow(0, point.x(), point.y(), 1, 1).toImage();
                 if (pixel.isNull() || pixel.pixel(0, 0) != kBackdropColour)
-                    return QStringLiteral("the screen at %1,%2 is not the backdrop").arg(point.x()).arg(point.y());
+                    return QStringLiteral("the screen at %1,%2 is %3, not the backdrop")
+                        .arg(point.x())
+                        .arg(point.y())
+                        .arg(pixel.isNull() ? QStringLiteral("unreadable") : QColor(pixel.pixel(0, 0)).name());
             }
         }
         return {};
@@ -1281,23 +1295,37 @@ protected:
         // may have undone it before it is seen here.
         waitUntil([&] { return !notInFront(window, fullScreen).isEmpty(); }, 100ms);
         QStringList seen;  // what kept it out of front, in turn
-        // Asked every 20 ms: the client runs on this thread too, and each look costs round trips.
+        // Back means back to stay: a compositing manager (mutter) animates windows as they come and
+        // go, so one look can fall between two frames of the change. Asked every 20 ms: the client
+        // runs on this thread too, and each look costs round trips.
         QElapsedTimer sinceLook;
         QString problem = QStringLiteral("not looked at");
+        std::optional<qint64> inFrontSince;
         const bool back = waitUntil(
             [&] {
                 if (sinceLook.isValid() && sinceLook.elapsed() < 20)
-                    return problem.isEmpty();
+                    return false;
                 sinceLook.start();
                 const QString previous = problem;
                 problem = notInFront(window, fullScreen);
-                if (!problem.isEmpty() && problem != previous)
-                    seen << QStringLiteral("%1 at %2 ms").arg(problem).arg(clock.elapsed());
-                return problem.isEmpty();
+                const qint64 now = clock.elapsed();
+                if (problem.isEmpty()) {
+                    if (!inFrontSince)
+                        inFrontSince = now;
+                    return now - *inFrontSince >= kSettled.count();
+                }
+                if (inFrontSince)
+                    seen << QStringLiteral("in front at %1 ms").arg(*inFrontSince);
+                inFrontSince.reset();
+                if (problem != previous)
+                    seen << QStringLiteral("%1 at %2 ms").arg(problem).arg(now);
+                return false;
             },
             kRestoreBound);
-        const qint64 took = clock.elapsed();
-        EXPECT_TRUE(back) << "still " << problem.toStdString() << " after " << took << " ms ("
+        const qint64 took = back ? *inFrontSince : clock.elapsed();
+        const QString why = problem.isEmpty() ? QStringLiteral("in front only since %1 ms").arg(inFrontSince.value_or(0))
+                                              : problem;
+        EXPECT_TRUE(back) << "still " << why.toStdString() << " after " << took << " ms ("
                           << seen.join(QStringLiteral("; ")).toStdString() << ")";
         measured << QStringLiteral("kiosk: %1, %2, %3: back in front after %4 ms (%5)")
                         .arg(wm(), stage, attack.name)
@@ -1307,8 +1335,12 @@ protected:
         if (!back)
             saveScreen(QStringLiteral("kiosk_%1_%2_%3").arg(wm(), stage, attack.name));
         // The next attack starts from the window in front, and from the other program's window as
-        // it was.
+        // it was (the lock refuses the focus to a program that keeps taking it).
         other.removeProperty(otherWindow, "WM_TRANSIENT_FOR");
+        if (other.values(otherWindow, "WM_HINTS") != otherHints)
+            other.setValues(otherWindow, "WM_HINTS", "WM_HINTS", otherHints);
+        if (other.values(otherWindow, "WM_PROTOCOLS") != otherProtocols)
+            other.setValues(otherWindow, "WM_PROTOCOLS", "ATOM", otherProtocols);
         runTool(QStringLiteral("wmctrl"), {QStringLiteral("-i"), QStringLiteral("-r"), QString::number(otherWindow),
                                            QStringLiteral("-b"), QStringLiteral("remove,above,below")});
         waitUntil([&] { return notInFront(window, fullScreen).isEmpty(); }, kRestoreBound);
@@ -1448,6 +1480,8 @@ protected:
     WindowManager windowManager;
     QProcess otherProgram;
     xcb_window_t otherWindow = XCB_WINDOW_NONE;
+    std::vector<uint32_t> otherHints;
+    std::vector<uint32_t> otherProtocols;
     QStringList measured;
     std::map<std::string, std::vector<qint64>> restoreTimes;
 };

@@ -6,6 +6,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <optional>
+#include <vector>
 
 using namespace velmora;
 using namespace velmora::platform;
@@ -221,6 +223,56 @@ TEST_F(KioskGuardTest, ARequestTheManagerIgnoresIsAskedAgainOnlyEachSecond)
     EXPECT_TRUE(windows.broughtBack.back().second.activate);
 }
 
+TEST_F(KioskGuardTest, AProgramThatKeepsTakingTheFocusIsRefusedItButNotOneActivatedOnce)
+{
+    constexpr KioskWindowId kOther = 98;
+    constexpr KioskWindowId kBackdrop = 20;
+    const auto repeat = [](std::vector<KioskWindowId> pattern, int times) {
+        std::vector<KioskWindowId> all;
+        for (int i = 0; i < times; ++i)
+            all.insert(all.end(), pattern.begin(), pattern.end());
+        return all;
+    };
+    std::vector<KioskWindowId> nowAndThen = repeat({kOther}, 3);
+    nowAndThen.resize(nowAndThen.size() + KioskGuard::kActiveSpan, 0);
+    const struct {
+        const char* name;
+        std::vector<KioskWindowId> activeAtPass;  // 0: the flow is active
+        bool refused;
+    } cases[] = {
+        {"takes it back at every other pass", repeat({kOther, 0}, KioskGuard::kActivePassesRefused), true},
+        {"one activation a slow manager undoes in 0.45 s",
+         repeat({kOther}, KioskGuard::kActivePassesRefused - 1), false},
+        {"activated now and then, never so often within 2 s", repeat(nowAndThen, 4), false},
+        {"the client's own backdrop", repeat({kBackdrop, 0}, KioskGuard::kActivePassesRefused), false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        FakeKioskWindowSystem system;
+        KioskGuard fresh(system);
+        system.windows = {{kLogin, false, true}, {kBackdrop, true, false, true}};
+        system.states[kBackdrop] = shown();
+        system.states[kBackdrop].fullScreen = true;
+        std::optional<KioskRepairs> refusing;
+        for (const KioskWindowId active : c.activeAtPass) {
+            system.states[kLogin] = shown();
+            system.states[kLogin].active = active == 0;
+            system.states[kLogin].activeOther = active;
+            system.broughtBack.clear();
+            fresh.check();
+            for (const auto& [window, repairs] : system.broughtBack) {
+                if (!refusing && !repairs.refuseFocusOf.empty())
+                    refusing = repairs;
+            }
+        }
+        EXPECT_EQ(refusing.has_value(), c.refused);
+        if (refusing) {
+            EXPECT_EQ(refusing->refuseFocusOf, std::vector<KioskWindowId>{kOther});
+            EXPECT_TRUE(refusing->activate) << "the flow is made active in the same request";
+        }
+    }
+}
+
 // What each way of hiding a window asks of the window manager.
 TEST(KioskRepairs, UndoWhatHidesTheWindow)
 {
@@ -254,6 +306,8 @@ TEST(KioskRepairs, UndoWhatHidesTheWindow)
     raiseBackdrop.lowerOthers = {98};
     KioskRepairs remap = activate;
     remap.map = true;
+    KioskRepairs takeFocus;
+    takeFocus.takeFocus = true;
 
     const struct {
         const char* name;
@@ -270,6 +324,11 @@ TEST(KioskRepairs, UndoWhatHidesTheWindow)
         {"on another desktop", with([](auto& s) { s.viewable = false; s.onOtherDesktop = true; }), false, true, fromDesktop},
         {"desktop shown", with([](auto& s) { s.viewable = false; s.desktopShown = true; }), false, true, showDesktop},
         {"another window active", with([](auto& s) { s.active = false; }), false, true, activate},
+        {"active, the focus in another program's window", with([](auto& s) { s.focusElsewhere = true; }), false, true,
+         takeFocus},
+        {"another window active and focused", with([](auto& s) { s.active = false; s.focusElsewhere = true; }), false,
+         true, activate},
+        {"the backdrop, the focus elsewhere", with([](auto& s) { s.focusElsewhere = true; }), false, false, none},
         {"covered by windows put above", with([](auto& s) { s.covered = true; s.othersOver = {98, 99}; }), false, true,
          lower},
         {"out of full screen", shown(), true, false, fullScreen},

@@ -38,6 +38,7 @@ void KioskGuard::check()
     std::unordered_set<KioskWindowId> unviewable;
     std::unordered_map<KioskWindowId, QPoint> placed = m_placed;
     std::unordered_map<KioskWindowId, Asked> asked;
+    ++m_pass;
     // The windows behind first: raised after them, the flow stays in front.
     for (size_t i = windows.size(); i-- > 0;)
         repair(windows[i], states[i], windows, asked);
@@ -87,6 +88,12 @@ void KioskGuard::repair(const KioskWindowSystem::Window& window, const KioskWind
         const auto placed = m_placed.find(window.id);
         repairs.backAt = placed != m_placed.end() ? placed->second : state.origin;
     }
+    if (const KioskWindowId other = state.activeOther; window.carriesFlow && other != 0) {
+        const bool ownWindow =
+            std::any_of(locked.begin(), locked.end(), [other](const auto& own) { return own.id == other; });
+        if (!ownWindow && keepsTakingFocus(other))
+            repairs.refuseFocusOf.push_back(other);
+    }
     for (const KioskWindowId other : repairs.lowerOthers) {
         if (std::none_of(locked.begin(), locked.end(), [other](const auto& own) { return own.id == other; }))
             repairs.pushUnder.push_back(other);
@@ -101,6 +108,14 @@ void KioskGuard::repair(const KioskWindowSystem::Window& window, const KioskWind
     }
     m_windows.bringBack(window.id, repairs);
     asked[window.id] = {repairs, 0};
+}
+
+bool KioskGuard::keepsTakingFocus(KioskWindowId other)
+{
+    ActivePasses& passes = m_activeOthers[other];
+    if (m_pass - passes.since >= kActiveSpan)
+        passes = {0, m_pass};
+    return ++passes.count >= kActivePassesRefused;
 }
 
 void KioskGuard::holdKeyboard()

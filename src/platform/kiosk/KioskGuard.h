@@ -26,6 +26,11 @@ public:
     // A request the manager left unanswered is asked again only after this many passes (1 s): a
     // manager that will not do something is not asked twenty times a second.
     static constexpr int kRepeatAfter = 20;
+    // Another program's window found active instead of the flow at this many passes within
+    // `kActiveSpan` passes (0.5 s in 2 s) takes the focus on its own, again and again: it is refused
+    // the focus. One activation, even one a slow manager takes a while to undo, stays under that.
+    static constexpr int kActivePassesRefused = 10;
+    static constexpr int kActiveSpan = 40;
 
     using Report = std::function<void(const QString&)>;
 
@@ -49,6 +54,9 @@ private:
     void repair(const KioskWindowSystem::Window& window, const KioskWindowState& state,
                 const std::vector<KioskWindowSystem::Window>& locked, std::unordered_map<KioskWindowId, Asked>& asked);
     void holdKeyboard();
+    // Counts a pass at which another program's window is active instead of the flow; true once
+    // it is to be refused the focus.
+    bool keepsTakingFocus(KioskWindowId other);
 
     KioskWindowSystem& m_windows;
     Report m_report;
@@ -65,6 +73,12 @@ private:
     // Where each window was last seen shown in place (in the manager's hands).
     std::unordered_map<KioskWindowId, QPoint> m_placed;
     std::unordered_map<KioskWindowId, Asked> m_asked;
+    struct ActivePasses {
+        int count = 0;
+        int since = 0;  // the pass its count started at
+    };
+    int m_pass = 0;
+    std::unordered_map<KioskWindowId, ActivePasses> m_activeOthers;
 };
 
 }  // namespace velmora::platform

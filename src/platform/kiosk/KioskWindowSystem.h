@@ -44,6 +44,9 @@ struct KioskWindowState {
     std::vector<KioskWindowId> transientsOver;
     std::vector<KioskWindowId> typedOver;
     bool active = false;         // the manager's active window is this one or a sheet of it
+    KioskWindowId activeOther = 0;  // another program's window the manager has active instead, if any
+    // The X server's keyboard focus is in another program's window, whatever the manager says.
+    bool focusElsewhere = false;
     bool managed = false;        // a window manager runs; without one nothing can hide a window
     // Where the manager publishes the layer it keeps the window in (icewm): whether that layer is
     // over the manager's panels.
@@ -70,6 +73,9 @@ struct KioskRepairs {
     bool overPanels = false;  // into a layer over the manager's panels, where it publishes layers
     bool raise = false;     // stacked over the windows of other programs
     bool activate = false;  // raised and given the focus
+    // Active as the manager says, the focus is given to it by the client itself: a manager that
+    // stops giving the focus to another program's window may leave it there.
+    bool takeFocus = false;
     // Other programs' windows over it: out of the top layer, and no longer transients of the client.
     // Those of a type a manager keeps over every window become plain windows. Those not the
     // client's (not its backdrop) go into the bottom layer, where raising themselves, however often,
@@ -78,12 +84,15 @@ struct KioskRepairs {
     std::vector<KioskWindowId> detachTransients;
     std::vector<KioskWindowId> retypeOthers;
     std::vector<KioskWindowId> pushUnder;
+    // Other programs' windows that keep taking the focus back from the flow (xfwm4 activates a
+    // window each time it raises itself): their input hint says from now on that they take none.
+    std::vector<KioskWindowId> refuseFocusOf;
 
     bool any() const
     {
         return leaveShownDesktop || toCurrentDesktop || unminimise || map || remanage || toRoot || fullScreen || above
-               || notBelow || skipTaskbar || overPanels || raise || activate || !lowerOthers.empty()
-               || !detachTransients.empty() || !retypeOthers.empty() || !pushUnder.empty();
+               || notBelow || skipTaskbar || overPanels || raise || activate || takeFocus || !lowerOthers.empty()
+               || !detachTransients.empty() || !retypeOthers.empty() || !pushUnder.empty() || !refuseFocusOf.empty();
     }
     bool operator==(const KioskRepairs&) const = default;
 
@@ -133,6 +142,7 @@ struct KioskRepairs {
         r.retypeOthers = state.typedOver;
         const bool hidden = r.leaveShownDesktop || r.toCurrentDesktop || r.unminimise || r.map || !state.viewable;
         r.activate = carriesFlow && (hidden || state.covered || !state.active);
+        r.takeFocus = carriesFlow && !r.activate && state.focusElsewhere;
         r.raise = !carriesFlow && state.covered;
         return r;
     }

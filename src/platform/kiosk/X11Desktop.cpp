@@ -132,6 +132,7 @@ KioskWindowState X11Desktop::state(xcb_window_t window, const std::unordered_set
     const auto layerCookie = property(c, window, a.winLayer, XCB_ATOM_CARDINAL, 1);
     const auto treeCookie = xcb_query_tree(c, window);
     const auto originCookie = xcb_translate_coordinates(c, window, m_root, 0, 0);
+    const auto focusCookie = xcb_get_input_focus(c);
 
     const auto attributes = take<xcb_get_window_attributes_reply_t>(c, xcb_get_window_attributes_reply, attributesCookie);
     const std::vector<uint32_t> netState = values32(takeProperty(c, netStateCookie));
@@ -145,6 +146,7 @@ KioskWindowState X11Desktop::state(xcb_window_t window, const std::unordered_set
     const std::optional<uint32_t> layer = first32(takeProperty(c, layerCookie));
     const auto tree = take<xcb_query_tree_reply_t>(c, xcb_query_tree_reply, treeCookie);
     const auto origin = take<xcb_translate_coordinates_reply_t>(c, xcb_translate_coordinates_reply, originCookie);
+    const auto focus = take<xcb_get_input_focus_reply_t>(c, xcb_get_input_focus_reply, focusCookie);
 
     KioskWindowState s;
     s.managed = check.value_or(XCB_WINDOW_NONE) != XCB_WINDOW_NONE;
@@ -164,6 +166,13 @@ KioskWindowState X11Desktop::state(xcb_window_t window, const std::unordered_set
     s.onOtherDesktop = desktop && current && *desktop != kAllDesktops && *desktop != *current;
     s.desktopShown = showing.value_or(0) == 1;
     s.active = active && (*active == window || ours.contains(*active));
+    if (active && !s.active && *active != XCB_WINDOW_NONE && *active != m_root)
+        s.activeOther = *active;
+    if (focus && focus->focus != XCB_WINDOW_NONE && focus->focus != XCB_INPUT_FOCUS_POINTER_ROOT && focus->focus != m_root) {
+        // The client's windows, children included, share the ids of its connection.
+        const uint32_t mask = xcb_get_setup(c)->resource_id_mask;
+        s.focusElsewhere = (focus->focus & ~mask) != (window & ~mask);
+    }
     if (layer)
         s.overPanels = *layer >= kLayerAbovePanels;
 
@@ -294,6 +303,10 @@ void X11Desktop::bringBack(xcb_window_t window, const KioskRepairs& repairs) con
         sendToRoot(static_cast<xcb_window_t>(other), a.netWmState, kStateRemove, a.above, 0, kSourcePager);
         sendToRoot(static_cast<xcb_window_t>(other), a.winLayer, kLayerNormal);
     }
+    for (const KioskWindowId other : repairs.refuseFocusOf) {
+        refuseFocus(static_cast<xcb_window_t>(other));
+        takeNoInput(static_cast<xcb_window_t>(other));
+    }
     for (const KioskWindowId other : repairs.pushUnder) {
         sendToRoot(static_cast<xcb_window_t>(other), a.netWmState, kStateAdd, a.below, 0, kSourcePager);
         sendToRoot(static_cast<xcb_window_t>(other), a.winLayer, kLayerBelow);
@@ -312,7 +325,36 @@ void X11Desktop::bringBack(xcb_window_t window, const KioskRepairs& repairs) con
         sendToRoot(window, a.activeWindow, kSourcePager, XCB_CURRENT_TIME, 0);
     if (repairs.activate || repairs.raise)
         sendToRoot(window, a.restack, kSourcePager, XCB_WINDOW_NONE, XCB_STACK_MODE_ABOVE);
+    if (repairs.takeFocus)
+        xcb_set_input_focus(m_connection, XCB_INPUT_FOCUS_PARENT, window, XCB_CURRENT_TIME);
     xcb_flush(m_connection);
+}
+
+void X11Desktop::renewDialogsOf(xcb_window_t owner, const std::unordered_set<xcb_window_t>& ours) const
+{
+    std::vector<std::pair<xcb_window_t, xcb_get_property_cookie_t>> asked;
+    for (const xcb_window_t window : ours)
+        asked.emplace_back(window, property(m_connection, window, m_atoms.wmTransientFor, XCB_ATOM_WINDOW, 1));
+    for (const auto& [window, cookie] : asked) {
+        if (first32(takeProperty(m_connection, cookie)) == owner)
+            xcb_change_property(m_connection, XCB_PROP_MODE_REPLACE, window, m_atoms.wmTransientFor, XCB_ATOM_WINDOW,
+                                32, 1, &owner);
+    }
+    xcb_flush(m_connection);
+}
+
+void X11Desktop::takeNoInput(xcb_window_t window) const
+{
+    // WM_HINTS: flags, input, then seven fields of no concern here; the input hint is flag 1.
+    constexpr uint32_t kInputHint = 1;
+    constexpr size_t kFields = 9;
+    std::vector<uint32_t> hints =
+        values32(takeProperty(m_connection, property(m_connection, window, XCB_ATOM_WM_HINTS, XCB_ATOM_WM_HINTS, kFields)));
+    hints.resize(kFields, 0);
+    hints[0] |= kInputHint;
+    hints[1] = 0;
+    xcb_change_property(m_connection, XCB_PROP_MODE_REPLACE, window, XCB_ATOM_WM_HINTS, XCB_ATOM_WM_HINTS, 32,
+                        static_cast<uint32_t>(hints.size()), hints.data());
 }
 
 void X11Desktop::refuseFocus(xcb_window_t window) const

@@ -28,6 +28,10 @@ public:
     bool grabKeyboard() const;
     void ungrabKeyboard() const;
     void bringBack(xcb_window_t window, const KioskRepairs& repairs) const;
+    // Names `owner` again as the owner of those of `ours` that are its dialogs. A manager that let
+    // the owner go and takes it anew may have forgotten them (mutter): it would then stack the
+    // owner over them.
+    void renewDialogsOf(xcb_window_t owner, const std::unordered_set<xcb_window_t>& ours) const;
     // A window that must never be given the focus, not even when clicked: set before it is
     // mapped. It stops offering to take the focus itself, so that the manager never counts it as
     // active.
@@ -47,6 +51,8 @@ private:
     // Whether a window between this one and the root belongs to a program other than the client
     // and the manager (whose windows share the ids of its check window's connection).
     bool inForeignWindow(xcb_window_t window, xcb_window_t parent, xcb_window_t managerCheck) const;
+    // Another program's window: its input hint says it takes no focus.
+    void takeNoInput(xcb_window_t window) const;
     void sendToRoot(xcb_window_t window, xcb_atom_t type, uint32_t d0, uint32_t d1 = 0, uint32_t d2 = 0,
                     uint32_t d3 = 0) const;
 

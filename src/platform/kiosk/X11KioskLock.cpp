@@ -249,6 +249,15 @@ bool X11KioskLock::grabKeyboard()
 void X11KioskLock::bringBack(KioskWindowId window, const KioskRepairs& repairs)
 {
     m_desktop->bringBack(static_cast<xcb_window_t>(window), repairs);
+    // Mapped again or back on the root: the manager takes the window as a new one.
+    if (repairs.map || repairs.toRoot) {
+        std::unordered_set<uint32_t> ours;
+        {
+            const QMutexLocker lock(&m_snapshotMutex);
+            ours = m_snapshot.ours;
+        }
+        m_desktop->renewDialogsOf(static_cast<xcb_window_t>(window), ours);
+    }
 }
 
 }  // namespace velmora::platform
