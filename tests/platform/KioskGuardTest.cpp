@@ -207,6 +207,28 @@ TEST_F(KioskGuardTest, OtherProgramsWindowsOverTheFlowArePushedUnderButNotTheBac
     EXPECT_EQ(asked.pushUnder, std::vector<KioskWindowId>{kOther}) << "the backdrop stays in the top layer";
 }
 
+TEST_F(KioskGuardTest, TheBackdropPutBackIntoTheTopLayerHasTheFlowRaisedOverItInTheSamePass)
+{
+    constexpr KioskWindowId kBackdrop = 20;
+    windows.windows = {{kLogin, false, true}, {kBackdrop, true, false, true}};
+    windows.states[kLogin] = shown();
+    windows.states[kBackdrop] = shown();
+    windows.states[kBackdrop].fullScreen = true;
+    windows.states[kBackdrop].above = false;
+    time.scheduler.advance(KioskGuard::kInterval);
+    ASSERT_EQ(windows.broughtBack.size(), 2u);
+    EXPECT_EQ(windows.broughtBack[0].first, kBackdrop);
+    EXPECT_TRUE(windows.broughtBack[0].second.above);
+    EXPECT_EQ(windows.broughtBack[1].first, kLogin);
+    EXPECT_TRUE(windows.broughtBack[1].second.raise);
+
+    // Nothing lifted: the flow in place is left alone.
+    windows.states[kBackdrop].above = true;
+    windows.broughtBack.clear();
+    time.scheduler.advance(KioskGuard::kInterval);
+    EXPECT_TRUE(windows.broughtBack.empty());
+}
+
 TEST_F(KioskGuardTest, ARequestTheManagerIgnoresIsAskedAgainOnlyEachSecond)
 {
     KioskWindowState notAbove = shown();

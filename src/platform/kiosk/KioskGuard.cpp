@@ -40,8 +40,9 @@ void KioskGuard::check()
     std::unordered_map<KioskWindowId, Asked> asked;
     ++m_pass;
     // The windows behind first: raised after them, the flow stays in front.
+    bool behindLifted = false;
     for (size_t i = windows.size(); i-- > 0;)
-        repair(windows[i], states[i], windows, asked);
+        behindLifted = repair(windows[i], states[i], windows, asked, behindLifted) || behindLifted;
     for (size_t i = 0; i < windows.size(); ++i) {
         const KioskWindowId id = windows[i].id;
         if (states[i].viewable || m_seen.contains(id))
@@ -71,9 +72,9 @@ void KioskGuard::check()
         holdKeyboard();
 }
 
-void KioskGuard::repair(const KioskWindowSystem::Window& window, const KioskWindowState& state,
+bool KioskGuard::repair(const KioskWindowSystem::Window& window, const KioskWindowState& state,
                         const std::vector<KioskWindowSystem::Window>& locked,
-                        std::unordered_map<KioskWindowId, Asked>& asked)
+                        std::unordered_map<KioskWindowId, Asked>& asked, bool behindLifted)
 {
     // Unmapped at two passes in a row: the client itself may have just hidden it (its list of
     // windows follows a moment later); another program's unmapping lasts. Likewise a frame: the
@@ -98,16 +99,22 @@ void KioskGuard::repair(const KioskWindowSystem::Window& window, const KioskWind
         if (std::none_of(locked.begin(), locked.end(), [other](const auto& own) { return own.id == other; }))
             repairs.pushUnder.push_back(other);
     }
+    // The backdrop put back into the top layer lands over the flow where the manager no longer
+    // keeps its dialogs over it (mutter, once it took the backdrop anew): the flow is raised over it
+    // at once, not only when seen covered at the next pass, which would lower the backdrop again.
+    if (behindLifted && window.carriesFlow && state.viewable)
+        repairs.raise = true;
     if (!repairs.any())
-        return;
+        return false;
     const auto previous = m_asked.find(window.id);
     if (previous != m_asked.end() && previous->second.repairs == repairs
         && previous->second.passes + 1 < kRepeatAfter) {
         asked[window.id] = {repairs, previous->second.passes + 1};
-        return;
+        return false;
     }
     m_windows.bringBack(window.id, repairs);
     asked[window.id] = {repairs, 0};
+    return !window.carriesFlow && (repairs.above || repairs.overPanels || repairs.raise || repairs.map || repairs.toRoot);
 }
 
 bool KioskGuard::keepsTakingFocus(KioskWindowId other)

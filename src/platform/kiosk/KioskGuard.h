@@ -51,8 +51,10 @@ private:
         int passes = 0;
     };
 
-    void repair(const KioskWindowSystem::Window& window, const KioskWindowState& state,
-                const std::vector<KioskWindowSystem::Window>& locked, std::unordered_map<KioskWindowId, Asked>& asked);
+    // Answers whether it asked the window back into the top layer (which raises it there).
+    bool repair(const KioskWindowSystem::Window& window, const KioskWindowState& state,
+                const std::vector<KioskWindowSystem::Window>& locked, std::unordered_map<KioskWindowId, Asked>& asked,
+                bool behindLifted);
     void holdKeyboard();
     // Counts a pass at which another program's window is active instead of the flow; true once
     // it is to be refused the focus.
