@@ -7,6 +7,15 @@
 
 namespace velmora::platform {
 
+namespace {
+
+bool isLocked(const std::vector<KioskWindowSystem::Window>& locked, KioskWindowId id)
+{
+    return std::any_of(locked.begin(), locked.end(), [id](const auto& own) { return own.id == id; });
+}
+
+}  // namespace
+
 KioskGuard::KioskGuard(KioskWindowSystem& windows, Report report, QObject* parent)
     : QObject(parent), m_windows(windows), m_report(std::move(report))
 {
@@ -89,14 +98,11 @@ bool KioskGuard::repair(const KioskWindowSystem::Window& window, const KioskWind
         const auto placed = m_placed.find(window.id);
         repairs.backAt = placed != m_placed.end() ? placed->second : state.origin;
     }
-    if (const KioskWindowId other = state.activeOther; window.carriesFlow && other != 0) {
-        const bool ownWindow =
-            std::any_of(locked.begin(), locked.end(), [other](const auto& own) { return own.id == other; });
-        if (!ownWindow && keepsTakingFocus(other))
-            repairs.refuseFocusOf.push_back(other);
-    }
+    if (const KioskWindowId other = state.activeOther;
+        window.carriesFlow && other != 0 && !isLocked(locked, other) && keepsTakingFocus(other))
+        repairs.refuseFocusOf.push_back(other);
     for (const KioskWindowId other : repairs.lowerOthers) {
-        if (std::none_of(locked.begin(), locked.end(), [other](const auto& own) { return own.id == other; }))
+        if (!isLocked(locked, other))
             repairs.pushUnder.push_back(other);
     }
     // The backdrop put back into the top layer lands over the flow where the manager no longer

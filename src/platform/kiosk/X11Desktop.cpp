@@ -168,11 +168,9 @@ KioskWindowState X11Desktop::state(xcb_window_t window, const std::unordered_set
     s.active = active && (*active == window || ours.contains(*active));
     if (active && !s.active && *active != XCB_WINDOW_NONE && *active != m_root)
         s.activeOther = *active;
-    if (focus && focus->focus != XCB_WINDOW_NONE && focus->focus != XCB_INPUT_FOCUS_POINTER_ROOT && focus->focus != m_root) {
-        // The client's windows, children included, share the ids of its connection.
-        const uint32_t mask = xcb_get_setup(c)->resource_id_mask;
-        s.focusElsewhere = (focus->focus & ~mask) != (window & ~mask);
-    }
+    // The client's windows, children included, share the ids of its connection.
+    if (focus && focus->focus != XCB_WINDOW_NONE && focus->focus != XCB_INPUT_FOCUS_POINTER_ROOT && focus->focus != m_root)
+        s.focusElsewhere = !sameClient(focus->focus, window);
     if (layer)
         s.overPanels = *layer >= kLayerAbovePanels;
 
@@ -214,13 +212,17 @@ KioskWindowState X11Desktop::state(xcb_window_t window, const std::unordered_set
     return s;
 }
 
-bool X11Desktop::inForeignWindow(xcb_window_t window, xcb_window_t parent, xcb_window_t managerCheck) const
+bool X11Desktop::sameClient(xcb_window_t a, xcb_window_t b) const
 {
     const uint32_t mask = xcb_get_setup(m_connection)->resource_id_mask;
-    const auto owner = [mask](xcb_window_t w) { return w & ~mask; };
+    return (a & ~mask) == (b & ~mask);
+}
+
+bool X11Desktop::inForeignWindow(xcb_window_t window, xcb_window_t parent, xcb_window_t managerCheck) const
+{
     // Frames are a few levels deep at most (kwin: a wrapper in a frame).
     for (int depth = 0; parent != m_root && parent != XCB_WINDOW_NONE && depth < 8; ++depth) {
-        if (owner(parent) != owner(window) && owner(parent) != owner(managerCheck))
+        if (!sameClient(parent, window) && !sameClient(parent, managerCheck))
             return true;
         const auto tree = take<xcb_query_tree_reply_t>(m_connection, xcb_query_tree_reply, xcb_query_tree(m_connection, parent));
         if (!tree)

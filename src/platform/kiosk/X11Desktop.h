@@ -48,6 +48,8 @@ public:
 
 private:
     X11Desktop(xcb_connection_t* connection, xcb_window_t root, const Atoms& atoms);
+    // Whether two windows were made on one X connection (a client's ids share their high bits).
+    bool sameClient(xcb_window_t a, xcb_window_t b) const;
     // Whether a window between this one and the root belongs to a program other than the client
     // and the manager (whose windows share the ids of its check window's connection).
     bool inForeignWindow(xcb_window_t window, xcb_window_t parent, xcb_window_t managerCheck) const;

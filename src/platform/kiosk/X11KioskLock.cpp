@@ -226,14 +226,15 @@ std::vector<KioskWindowSystem::Window> X11KioskLock::lockedWindows()
     return m_snapshot.locked;
 }
 
+std::unordered_set<uint32_t> X11KioskLock::ours() const
+{
+    const QMutexLocker lock(&m_snapshotMutex);
+    return m_snapshot.ours;
+}
+
 KioskWindowState X11KioskLock::state(KioskWindowId window)
 {
-    std::unordered_set<uint32_t> ours;
-    {
-        const QMutexLocker lock(&m_snapshotMutex);
-        ours = m_snapshot.ours;
-    }
-    return m_desktop->state(static_cast<xcb_window_t>(window), ours);
+    return m_desktop->state(static_cast<xcb_window_t>(window), ours());
 }
 
 bool X11KioskLock::grabKeyboard()
@@ -250,14 +251,8 @@ void X11KioskLock::bringBack(KioskWindowId window, const KioskRepairs& repairs)
 {
     m_desktop->bringBack(static_cast<xcb_window_t>(window), repairs);
     // Mapped again or back on the root: the manager takes the window as a new one.
-    if (repairs.map || repairs.toRoot) {
-        std::unordered_set<uint32_t> ours;
-        {
-            const QMutexLocker lock(&m_snapshotMutex);
-            ours = m_snapshot.ours;
-        }
-        m_desktop->renewDialogsOf(static_cast<xcb_window_t>(window), ours);
-    }
+    if (repairs.map || repairs.toRoot)
+        m_desktop->renewDialogsOf(static_cast<xcb_window_t>(window), ours());
 }
 
 }  // namespace velmora::platform

@@ -65,6 +65,8 @@ private:
     QWindow* flowWindow() const;
     // What the guard's thread may know of the windows, taken on the GUI thread.
     void takeSnapshot();
+    // The client's windows as the last snapshot saw them; any thread.
+    std::unordered_set<uint32_t> ours() const;
     void startGuard();
     // The backdrop goes with the last window it stands behind, so the client can still quit when
     // its last window closes.
